@@ -54,7 +54,9 @@ QString firstInstalled(std::initializer_list<const char*> names) {
 }
 
 QString sans() { return firstInstalled({"Liberation Sans", "DejaVu Sans", "Nimbus Sans"}); }
-QString serif() { return firstInstalled({"Liberation Serif", "Nimbus Roman", "DejaVu Serif"}); }
+// Nimbus Roman is a Times design with Times New Roman's advances; Liberation Serif shares the
+// advances too but not the design, most visibly in the italic that equations are set in.
+QString serif() { return firstInstalled({"Nimbus Roman", "Liberation Serif", "DejaVu Serif"}); }
 QString mono() { return firstInstalled({"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"}); }
 
 }  // namespace

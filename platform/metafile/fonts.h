@@ -22,8 +22,8 @@ struct FaceChoice {
   FontEncoding encoding = FontEncoding::Unicode;
 };
 
-// The installed family shown for a metafile's face name: the metric-compatible Liberation faces
-// for the common Windows ones, Carlito and Caladea for Calibri and Cambria, Liberation Serif with
+// The installed family shown for a metafile's face name: metric-compatible faces for the common
+// Windows ones (Nimbus Roman for Times New Roman, Liberation for Arial and Courier New), Carlito and Caladea for Calibri and Cambria, Liberation Serif with
 // a code table for Symbol, DejaVu where nothing closer is installed. `pitchAndFamily` (LOGFONT) picks the fallback for unknown faces.
 FaceChoice chooseFace(const QString& face, std::uint8_t pitchAndFamily);
 

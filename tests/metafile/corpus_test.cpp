@@ -113,7 +113,7 @@ bool haveCorpus(const std::string& folder) { return fs::is_directory(corpus() / 
 
 // The share of files that match a peer today; the aim is 90% of each. A drop below these is a
 // regression in the player.
-constexpr double kWmfFloor = 89.0;
+constexpr double kWmfFloor = 97.0;
 constexpr double kEmfFloor = 88.0;
 
 }  // namespace

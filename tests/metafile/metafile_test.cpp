@@ -383,13 +383,13 @@ TEST(MetafileText, WindowsFacesMapToTheirMetricCompatibleFamilies) {
     FontEncoding encoding;
   };
   const FaceCase cases[] = {
-      {"Times New Roman", "Liberation Serif", "Nimbus Roman", FontEncoding::Unicode},
+      {"Times New Roman", "Nimbus Roman", "Liberation Serif", FontEncoding::Unicode},
       {"Arial", "Liberation Sans", "DejaVu Sans", FontEncoding::Unicode},
       {"Courier New", "Liberation Mono", "Nimbus Mono PS", FontEncoding::Unicode},
       {"Calibri", "Carlito", "Liberation Sans", FontEncoding::Unicode},
       {"Calibri Light", "Carlito", "Liberation Sans", FontEncoding::Unicode},
       {"Cambria", "Caladea", "Liberation Serif", FontEncoding::Unicode},
-      {"Cambria Math", "Liberation Serif", "Nimbus Roman", FontEncoding::Unicode},
+      {"Cambria Math", "Nimbus Roman", "Liberation Serif", FontEncoding::Unicode},
       {"Symbol", "Liberation Serif", "DejaVu Serif", FontEncoding::Symbol},
       {"MT Extra", "DejaVu Serif", "DejaVu Sans", FontEncoding::MtExtra},
   };
