@@ -24,9 +24,11 @@ class ByteBuffer {
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // bytes mapped, 0 when the buffer is empty
+  int lease_ = -1;          // the file's own pages under a lease (file_lease.h), or -1
 };
 
-// Reads a whole regular file in one go, a snapshot of its contents. Anything else (a folder,
+// Reads a whole regular file in one go, a snapshot of its contents (a large file on a local
+// disk is mapped under a lease and copied only if someone opens it to write, file_lease.h). Anything else (a folder,
 // a FIFO, a device, a missing or unreadable file) fails at once with "Cannot open file %s"
 // and never blocks.
 std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path);

@@ -11,6 +11,7 @@
 
 #include "error.h"
 #include "file_access.h"
+#include "file_lease.h"
 
 namespace kovo {
 
@@ -32,10 +33,18 @@ class ByteBufferWriter {
     return buf;
   }
   static std::byte* data(ByteBuffer& b) { return b.data_; }
+  static std::shared_ptr<const ByteBuffer> adopt(const lease::Mapping& m) {
+    std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
+    buf->data_ = const_cast<std::byte*>(m.data);
+    buf->size_ = m.size;
+    buf->lease_ = m.slot;
+    return buf;
+  }
 };
 
 ByteBuffer::~ByteBuffer() {
-  if (mapped_) munmap(data_, mapped_);
+  if (lease_ >= 0) lease::release(lease_);
+  else if (mapped_) munmap(data_, mapped_);
 }
 
 std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> bytes) {
@@ -65,6 +74,15 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
   const auto size = static_cast<std::size_t>(st.st_size);
+  // Below this, copying costs less than a lease's system calls, and keeps the few slots free.
+  constexpr std::size_t kLeaseFrom = std::size_t{1} << 20;
+  if (size >= kLeaseFrom) {
+    const lease::Mapping m = lease::mapUnderLease(f.fd, size);
+    if (m.slot >= 0) {
+      f.fd = -1;  // the lease keeps it
+      return ByteBufferWriter::adopt(m);
+    }
+  }
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
   std::byte* dst = ByteBufferWriter::data(*buf);
