@@ -16,7 +16,9 @@
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
-#ifdef KOVO_HAVE_METAFILE
+#ifdef KOVO_METAFILE_MODULE
+#include "metafile_loader.h"
+#elif defined(KOVO_HAVE_METAFILE)
 #include "metafile/install.h"
 #endif
 
@@ -115,7 +117,9 @@ int render(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef KOVO_HAVE_METAFILE
+#ifdef KOVO_METAFILE_MODULE
+  cardtool::installMetafileModule();
+#elif defined(KOVO_HAVE_METAFILE)
   metafile::installDecoders();
 #endif
   if (argc < 2) usage();
