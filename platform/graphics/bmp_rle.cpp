@@ -1,7 +1,9 @@
 #include "bmp_rle.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "error.h"
 
@@ -70,17 +72,30 @@ class RleWalker {
     else if (target_) target_->setPixel(x_, h_.height - 1 - y_, (*palette_)[i]);
     ++x_;
   }
+  // The row being painted, for whole runs at a time; null when only checking or painting colours.
+  std::uint8_t* indexRow() const { return indexed_ ? indexed_->row(h_.height - 1 - y_) : nullptr; }
+
   void run(unsigned n, unsigned value) {
     room(n);
     switch (h_.coding) {
       case Coding::Rle8: {
         const unsigned c = index(value);
-        for (unsigned i = 0; i < n; ++i) putIndex(c);
+        if (std::uint8_t* row = indexRow()) {
+          std::memset(row + x_, static_cast<int>(c), n);
+          x_ += static_cast<int>(n);
+        } else {
+          for (unsigned i = 0; i < n; ++i) putIndex(c);
+        }
         break;
       }
       case Coding::Rle4: {
         const unsigned hi = index(value >> 4), lo = (n > 1) ? index(value & 15) : hi;
-        for (unsigned i = 0; i < n; ++i) putIndex(i % 2 ? lo : hi);
+        if (std::uint8_t* row = indexRow()) {
+          for (unsigned i = 0; i < n; ++i) row[x_ + static_cast<int>(i)] = static_cast<std::uint8_t>(i % 2 ? lo : hi);
+          x_ += static_cast<int>(n);
+        } else {
+          for (unsigned i = 0; i < n; ++i) putIndex(i % 2 ? lo : hi);
+        }
         break;
       }
       default: {
@@ -92,22 +107,40 @@ class RleWalker {
       }
     }
   }
+  // The next `n` bytes of the stream, which must hold them.
+  const std::uint8_t* take(std::size_t n) {
+    if (s_.size() - pos_ < n) bad("RLE stream ends without end of bitmap");
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s_.data() + pos_);
+    pos_ += n;
+    return p;
+  }
   void literal(unsigned n) {
     room(n);
     std::size_t bytes = 0;
     switch (h_.coding) {
-      case Coding::Rle8:
-        for (unsigned i = 0; i < n; ++i) putIndex(index(next()));
+      case Coding::Rle8: {
+        const std::uint8_t* src = take(n);
+        unsigned highest = 0;
+        for (unsigned i = 0; i < n; ++i) highest = std::max<unsigned>(highest, src[i]);
+        index(highest);
+        if (std::uint8_t* row = indexRow()) {
+          std::memcpy(row + x_, src, n);
+          x_ += static_cast<int>(n);
+        } else {
+          for (unsigned i = 0; i < n; ++i) putIndex(src[i]);
+        }
         bytes = n;
         break;
-      case Coding::Rle4:
+      }
+      case Coding::Rle4: {
+        const std::uint8_t* src = take((n + 1) / 2);
         for (unsigned i = 0; i < n; i += 2) {
-          const unsigned b = next();
-          putIndex(index(b >> 4));
-          if (i + 1 < n) putIndex(index(b & 15));
+          putIndex(index(src[i / 2] >> 4u));
+          if (i + 1 < n) putIndex(index(src[i / 2] & 15u));
         }
         bytes = (n + 1) / 2;
         break;
+      }
       default:
         for (unsigned i = 0; i < n; ++i) {
           const unsigned b = next(), g = next(), r = next();

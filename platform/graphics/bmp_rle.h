@@ -30,6 +30,7 @@ class IndexedBitmap final : public BitmapGraphic {
   Color pixel(int x, int y) const override { return palette_[indices_[at(x, y)]]; }
   void sampleRow(int y, std::span<const int> xs, Color* out) const override;
   void setIndex(int x, int y, std::uint8_t i) { indices_[at(x, y)] = i; }
+  std::uint8_t* row(int y) { return indices_.data() + at(0, y); }
 
  private:
   std::size_t at(int x, int y) const {
