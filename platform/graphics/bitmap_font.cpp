@@ -21,7 +21,17 @@ struct Words {
   std::size_t count = 0;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Per byte: 1 for the blanks that separate words, 2 + the value for a hex digit, 0 otherwise.
+// One lookup a character, since every start of the program reads both fonts.
+constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = t['\t'] = t['\r'] = 1;
+  for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<std::uint8_t>(2 + c);
+  for (int c = 0; c < 6; ++c) t['A' + c] = t['a' + c] = static_cast<std::uint8_t>(12 + c);
+  return t;
+}();
+
+bool isBlank(char c) { return kCharClass[static_cast<unsigned char>(c)] == 1; }
 
 // The first word of `line`; `rest` is what follows it.
 std::string_view firstWord(std::string_view line, std::string_view& rest) {
@@ -34,15 +44,14 @@ std::string_view firstWord(std::string_view line, std::string_view& rest) {
 }
 
 // The key and up to four words after it; only the few keys with fields need them.
-Words splitWords(std::string_view key, std::string_view rest) {
-  Words out;
+void splitWords(std::string_view key, std::string_view rest, Words& out) {
+  out.count = 0;
   out.word[out.count++] = key;
   while (out.count < out.word.size()) {
     const std::string_view w = firstWord(rest, rest);
     if (w.empty()) break;
     out.word[out.count++] = w;
   }
-  return out;
 }
 
 long toNumber(std::string_view s, int base = 10) {
@@ -59,29 +68,65 @@ struct ParsedGlyph {
   std::uint32_t firstRow = 0, rowCount = 0;  // in the parse's row pool
 };
 
+// A glyph row as the fonts write it: one to eight hex digits, then only blanks up to the end of
+// the line. Sets `next` to the start of the following line. Anything else is left to the general
+// line reader, which gives the same rows and the same errors.
+bool plainHexRow(const char* p, const char* end, std::uint32_t& bits, const char*& next) {
+  std::uint32_t v = 0;
+  const char* q = p;
+  while (q < end && q - p <= 8) {
+    const std::uint32_t cls = kCharClass[static_cast<unsigned char>(*q)];
+    if (cls < 2) break;
+    v = v << 4 | (cls - 2);
+    ++q;
+  }
+  const auto digits = q - p;
+  if (digits < 1 || digits > 8) return false;
+  while (q < end && isBlank(*q)) ++q;
+  if (q < end && *q != '\n') return false;
+  bits = v << (32 - 4 * digits);  // rows are padded to whole bytes; left-align in 32 bits
+  next = q < end ? q + 1 : end;
+  return true;
+}
+
 }  // namespace
 
-// One pass over the text without per-line allocations: start-up parses both weights before the
-// first window shows. Every glyph is kept (a font may name its default glyph after the glyphs),
-// and a later glyph with the same code replaces an earlier one.
+// One pass over the text without per-line allocations: every start of the program parses both
+// weights, so the glyph rows (most of the lines) take a short path of their own. Every glyph is
+// kept (a font may name its default glyph after the glyphs), and a later glyph with the same
+// code replaces an earlier one.
 BitmapFont BitmapFont::parseBdf(std::string_view bdf) {
   std::vector<ParsedGlyph> glyphs;
   std::vector<std::uint32_t> pool;
   std::vector<std::uint32_t> rows;  // the current glyph's rows
+  glyphs.reserve(bdf.size() / 128);
+  pool.reserve(bdf.size() / 8);
   long defaultChar = -1;
   ParsedGlyph cur;
   bool inBitmap = false;
+  const char* const text = bdf.data();
+  const char* const textEnd = text + bdf.size();
   std::size_t pos = 0;
+  Words words;
   while (pos < bdf.size()) {
+    if (inBitmap) {
+      std::uint32_t bits = 0;
+      const char* next = nullptr;
+      if (plainHexRow(text + pos, textEnd, bits, next)) {
+        rows.push_back(bits);
+        pos = static_cast<std::size_t>(next - text);
+        continue;
+      }
+    }
     std::size_t end = bdf.find('\n', pos);
     if (end == std::string_view::npos) end = bdf.size();
     std::string_view rest;
     const std::string_view key = firstWord(bdf.substr(pos, end - pos), rest);
     pos = end + 1;
     if (key.empty()) continue;
-    Words words;
+    words.count = 0;
     auto arg = [&](std::size_t i) {
-      if (words.count == 0) words = splitWords(key, rest);
+      if (words.count == 0) splitWords(key, rest, words);
       if (i >= words.count) throw std::runtime_error("BDF: missing field after " + std::string(key));
       return toNumber(words.word[i]);
     };
