@@ -61,6 +61,49 @@ long toNumber(std::string_view s, int base = 10) {
   return v;
 }
 
+// The keys the parser acts on.
+enum class Key { Other, DefaultChar, StartChar, Encoding, DWidth, Bbx, Bitmap, EndChar };
+
+Key classify(std::string_view key) {
+  switch (key.size()) {
+    case 3: return key == "BBX" ? Key::Bbx : Key::Other;
+    case 6: return key == "DWIDTH" ? Key::DWidth : key == "BITMAP" ? Key::Bitmap : Key::Other;
+    case 7: return key == "ENDCHAR" ? Key::EndChar : Key::Other;
+    case 8: return key == "ENCODING" ? Key::Encoding : Key::Other;
+    case 9: return key == "STARTCHAR" ? Key::StartChar : Key::Other;
+    case 12: return key == "DEFAULT_CHAR" ? Key::DefaultChar : Key::Other;
+    default: return Key::Other;
+  }
+}
+
+// How many numbers after the key the parser reads.
+std::size_t fieldsOf(Key k) {
+  if (k == Key::Bbx) return 4;
+  return k == Key::DefaultChar || k == Key::Encoding || k == Key::DWidth ? 1 : 0;
+}
+
+// Reads `n` plain decimal fields (blanks, an optional minus, one to nine digits) after the key,
+// as the fonts write them; false for anything else, which the general reader then takes.
+bool plainFields(std::string_view rest, std::size_t n, std::array<long, 5>& out) {
+  std::size_t i = 0;
+  for (std::size_t f = 1; f <= n; ++f) {
+    const std::size_t start = i;
+    while (i < rest.size() && isBlank(rest[i])) ++i;
+    if (i == start) return false;
+    const bool negative = i < rest.size() && rest[i] == '-';
+    if (negative) ++i;
+    long v = 0;
+    std::size_t digits = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i, ++digits) {
+      if (digits == 9) return false;  // longer ones go the general way, which checks their range
+      v = v * 10 + (rest[i] - '0');
+    }
+    if (digits == 0 || (i < rest.size() && !isBlank(rest[i]))) return false;
+    out[f] = negative ? -v : v;
+  }
+  return true;
+}
+
 struct ParsedGlyph {
   long code = -1;
   int advance = 0;
@@ -92,9 +135,9 @@ bool plainHexRow(const char* p, const char* end, std::uint32_t& bits, const char
 }  // namespace
 
 // One pass over the text without per-line allocations: every start of the program parses both
-// weights, so the glyph rows (most of the lines) take a short path of their own. Every glyph is
-// kept (a font may name its default glyph after the glyphs), and a later glyph with the same
-// code replaces an earlier one.
+// weights, so the glyph rows (most of the lines) and the plain numeric fields take short paths of
+// their own. Every glyph is kept (a font may name its default glyph after the glyphs), and a
+// later glyph with the same code replaces an earlier one.
 BitmapFont BitmapFont::parseBdf(std::string_view bdf) {
   std::vector<ParsedGlyph> glyphs;
   std::vector<std::uint32_t> pool;
@@ -124,14 +167,18 @@ BitmapFont BitmapFont::parseBdf(std::string_view bdf) {
     const std::string_view key = firstWord(bdf.substr(pos, end - pos), rest);
     pos = end + 1;
     if (key.empty()) continue;
+    const Key k = classify(key);
+    std::array<long, 5> fields{};
+    const bool plain = !inBitmap && plainFields(rest, fieldsOf(k), fields);
     words.count = 0;
     auto arg = [&](std::size_t i) {
+      if (plain) return fields[i];
       if (words.count == 0) splitWords(key, rest, words);
       if (i >= words.count) throw std::runtime_error("BDF: missing field after " + std::string(key));
       return toNumber(words.word[i]);
     };
     if (inBitmap) {
-      if (key == "ENDCHAR") {
+      if (k == Key::EndChar) {
         inBitmap = false;
         if (cur.code >= 0) {
           cur.firstRow = static_cast<std::uint32_t>(pool.size());
@@ -146,22 +193,25 @@ BitmapFont BitmapFont::parseBdf(std::string_view bdf) {
       const std::size_t nbits = key.size() * 4;
       if (nbits > 32) throw std::runtime_error("BDF: glyph too wide");
       rows.push_back(bits << (32 - nbits));
-    } else if (key == "DEFAULT_CHAR") {
-      defaultChar = arg(1);
-    } else if (key == "STARTCHAR") {
-      cur = ParsedGlyph{};
-      rows.clear();
-    } else if (key == "ENCODING") {
-      cur.code = arg(1);
-    } else if (key == "DWIDTH") {
-      cur.advance = static_cast<int>(arg(1));
-    } else if (key == "BBX") {
-      cur.width = static_cast<int>(arg(1));
-      cur.height = static_cast<int>(arg(2));
-      cur.xOffset = static_cast<int>(arg(3));
-      cur.yOffset = static_cast<int>(arg(4));
-    } else if (key == "BITMAP") {
-      inBitmap = true;
+      continue;
+    }
+    switch (k) {
+      case Key::DefaultChar: defaultChar = arg(1); break;
+      case Key::StartChar:
+        cur = ParsedGlyph{};
+        rows.clear();
+        break;
+      case Key::Encoding: cur.code = arg(1); break;
+      case Key::DWidth: cur.advance = static_cast<int>(arg(1)); break;
+      case Key::Bbx:
+        cur.width = static_cast<int>(arg(1));
+        cur.height = static_cast<int>(arg(2));
+        cur.xOffset = static_cast<int>(arg(3));
+        cur.yOffset = static_cast<int>(arg(4));
+        break;
+      case Key::Bitmap: inBitmap = true; break;
+      case Key::EndChar:
+      case Key::Other: break;
     }
   }
   if (glyphs.empty()) throw std::runtime_error("BDF: no glyphs");

@@ -202,7 +202,8 @@ TEST_F(CardtoolModule, DrawsCorpusMetafilesAsTheLinkedPlayerDoes) {
   for (const char* f : files) {
     if (!fs::exists(corpus / f)) continue;
     ++seen;
-    const ToolRun r = tool(CARDTOOL, {"render", (corpus / f).string(), "--out", dir.file("out.bmp"), "--size", "160x120"});
+    const ToolRun r =
+        tool(CARDTOOL, {"render", (corpus / f).string(), "--out", dir.file("out.bmp"), "--size", "160x120"});
     ASSERT_EQ(r.status, 0) << f << ": " << r.out;
     EXPECT_EQ(readBmp(dir.file("out.bmp")), renderHere((corpus / f).string(), 160, 120)) << f;
   }
