@@ -194,6 +194,15 @@ TEST_F(CardtoolModule, ComposesAMetafilePhotoAsTheLinkedPlayerDoes) {
   }
 }
 
+// The module is found beside the program itself, not beside the name it was started by.
+TEST_F(CardtoolModule, FindsTheModuleWhenStartedThroughALink) {
+  fs::create_directories(dir.path() / "links");
+  fs::create_symlink(CARDTOOL, dir.path() / "links" / "cardtool");
+  const ToolRun r = tool(dir.file("links/cardtool"), {"render", dir.file("drawing.wmf"), "--out", dir.file("out.bmp")});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(readBmp(dir.file("out.bmp")), renderHere(dir.file("drawing.wmf")));
+}
+
 TEST_F(CardtoolModule, DrawsCorpusMetafilesAsTheLinkedPlayerDoes) {
   const fs::path corpus = KOVO_CORPUS_DIR;
   // Clip art, an equation set in several fonts, a chart, and a diagram that carries EMF+.
