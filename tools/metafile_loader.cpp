@@ -15,8 +15,9 @@
 #endif
 
 // Under LeakSanitizer: fontconfig, which the player's font database loads, keeps a cache
-// allocation for the life of the process. The player's own copy of this hook comes too late
-// (it is read at start-up), so the program carries it. Weak, so that a program's own list wins.
+// allocation for the life of the process. The sanitizer runtime takes this hook from the
+// program, never from a module opened later, so the program carries it. Weak, so that a
+// program's own list wins.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions();
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
