@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "graphics/bmp_reader.h"
+#include "graphics/file_access.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/canvas.h"
 #include "graphics/cp1252.h"
@@ -12,7 +13,7 @@
 namespace kovo::card {
 
 const Bitmap& cardTemplate() {
-  static const Bitmap bitmap = decodeBmp(res::cardTemplateBmp())->toBitmap();
+  static const Bitmap bitmap = decodeBmp(ByteBuffer::ofStatic(res::cardTemplateBmp()))->toBitmap();
   return bitmap;
 }
 

@@ -14,6 +14,8 @@ class ByteBuffer {
   ~ByteBuffer();
 
   static std::shared_ptr<const ByteBuffer> copyOf(std::span<const std::byte> bytes);
+  // Bytes that outlive every picture made from them (the program's embedded resources), not copied.
+  static std::shared_ptr<const ByteBuffer> ofStatic(std::span<const std::byte> bytes);
   std::span<const std::byte> bytes() const { return {data_, size_}; }
   const std::byte* data() const { return data_; }
   std::size_t size() const { return size_; }

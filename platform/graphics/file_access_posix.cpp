@@ -54,6 +54,13 @@ std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> 
   return buf;
 }
 
+std::shared_ptr<const ByteBuffer> ByteBuffer::ofStatic(std::span<const std::byte> bytes) {
+  std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
+  buf->data_ = const_cast<std::byte*>(bytes.data());  // never written: the buffer is const
+  buf->size_ = bytes.size();
+  return buf;
+}
+
 namespace {
 
 struct Fd {
@@ -74,8 +81,8 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
   const auto size = static_cast<std::size_t>(st.st_size);
-  // Below this, copying costs less than a lease's system calls, and keeps the few slots free.
-  constexpr std::size_t kLeaseFrom = std::size_t{1} << 20;
+  // Below this, copying costs about what a lease's system calls do, and leaves the few slots free.
+  constexpr std::size_t kLeaseFrom = std::size_t{256} << 10;
   if (size >= kLeaseFrom) {
     const lease::Mapping m = lease::mapUnderLease(f.fd, size);
     if (m.slot >= 0) {
