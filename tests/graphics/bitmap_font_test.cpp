@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
 
@@ -59,4 +61,49 @@ TEST(BitmapFont, RejectsMalformedBdf) {
   EXPECT_THROW(BitmapFont::parseBdf("STARTCHAR a\nENCODING x\n"), std::runtime_error);
 }
 
+// Every way a BDF row may be written gives the same pixels; rows that are no hex number are refused.
+namespace {
+
+// One glyph, 'A', three rows tall and four wide; `rows` is written between BITMAP and ENDCHAR.
+std::string fontWithRows(const std::string& rows) {
+  return "STARTFONT 2.1\nCHARS 1\nSTARTCHAR A\nENCODING 65\nDWIDTH 5 0\nBBX 4 3 0 0\nBITMAP\n" + rows +
+         "ENDCHAR\nENDFONT\n";
+}
+
+// The glyph's pixels, row by row, '#' for ink.
+std::string ink(const BitmapFont& font) {
+  Bitmap b(5, BitmapFont::kCellHeight, clWhite);
+  font.draw(b, 0, 0, "A", clBlack);
+  std::string out;
+  for (int y = BitmapFont::kBaseline - 3; y < BitmapFont::kBaseline; ++y) {
+    for (int x = 0; x < 4; ++x) out += b.pixel(x, y) == clBlack ? '#' : '.';
+    out += '/';
+  }
+  return out;
+}
+
+TEST(BitmapFont, ReadsGlyphRowsInEveryFormTheyComeIn) {
+  const struct {
+    const char* name;
+    std::string rows;
+    std::string expected;
+  } cases[] = {
+      {"two digits", "F0\n90\n60\n", "####/#..#/.##./"},
+      {"lower case", "f0\n90\n60\n", "####/#..#/.##./"},
+      {"one digit", "F\n9\n6\n", "####/#..#/.##./"},
+      {"eight digits", "F0000000\n90000000\n60000000\n", "####/#..#/.##./"},
+      {"CRLF and trailing blanks", "F0\r\n90 \t\r\n60  \n", "####/#..#/.##./"},
+      {"leading blanks", " F0\n\t90\n60\n", "####/#..#/.##./"},
+      {"words after the row", "F0 x\n90 ENDCHAR\n60\n", "####/#..#/.##./"},
+      {"blank lines between rows", "F0\n\n90\n   \n60\n", "####/#..#/.##./"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ink(BitmapFont::parseBdf(fontWithRows(c.rows))), c.expected) << c.name;
+}
+
+TEST(BitmapFont, RefusesRowsThatAreNoHexNumber) {
+  for (const char* rows : {"F0\nFFFFFFFFF\n60\n", "F0\nG0\n60\n", "F0\n0x90\n60\n"})
+    EXPECT_THROW(BitmapFont::parseBdf(fontWithRows(rows)), std::runtime_error) << rows;
+}
+
+}  // namespace
 }  // namespace kovo
