@@ -65,10 +65,11 @@ FaceChoice chooseFace(const QString& face, std::uint8_t pitchAndFamily) {
   const QString f = face.trimmed().toLower();
   auto has = [&](const char* s) { return f.contains(QLatin1String(s)); };
   if (f == QLatin1String("symbol") || has("mt symbol") || has("euclid symbol"))
-    // Symbol is drawn as Times' companion: Liberation Serif has its Greek and most operators at
-    // Times' weight, and what it lacks (bracket pieces) comes from Qt's fallback, DejaVu. URW's
-    // Standard Symbols keeps its glyphs under the symbol encoding, not Unicode, so is no use.
-    return {firstInstalled({"Liberation Serif", "DejaVu Serif", "DejaVu Sans"}), FontEncoding::Symbol};
+    // Symbol is drawn as Times' companion: Nimbus Roman has Symbol's Greek and all but 25 of its
+    // characters, mostly bracket pieces (Liberation Serif lacks 63), and what it lacks comes from
+    // Qt's fallback, DejaVu. URW's Standard Symbols keeps its glyphs under the symbol encoding, not
+    // Unicode, so is no use.
+    return {firstInstalled({"Nimbus Roman", "Liberation Serif", "DejaVu Serif", "DejaVu Sans"}), FontEncoding::Symbol};
   if (has("wingding") || has("webding") || has("marlett") || has("zapf dingbats"))
     return {firstInstalled({"DejaVu Sans"}), FontEncoding::Wingdings};
   if (has("mt extra")) return {firstInstalled({"DejaVu Serif", "DejaVu Sans"}), FontEncoding::MtExtra};

@@ -23,7 +23,7 @@ struct FaceChoice {
 };
 
 // The installed family shown for a metafile's face name: metric-compatible faces for the common
-// Windows ones (Nimbus Roman for Times New Roman, Liberation for Arial and Courier New), Carlito and Caladea for Calibri and Cambria, Liberation Serif with
+// Windows ones (Nimbus Roman for Times New Roman, Liberation for Arial and Courier New), Carlito and Caladea for Calibri and Cambria, Nimbus Roman with
 // a code table for Symbol, DejaVu where nothing closer is installed. `pitchAndFamily` (LOGFONT) picks the fallback for unknown faces.
 FaceChoice chooseFace(const QString& face, std::uint8_t pitchAndFamily);
 

@@ -390,7 +390,7 @@ TEST(MetafileText, WindowsFacesMapToTheirMetricCompatibleFamilies) {
       {"Calibri Light", "Carlito", "Liberation Sans", FontEncoding::Unicode},
       {"Cambria", "Caladea", "Liberation Serif", FontEncoding::Unicode},
       {"Cambria Math", "Nimbus Roman", "Liberation Serif", FontEncoding::Unicode},
-      {"Symbol", "Liberation Serif", "DejaVu Serif", FontEncoding::Symbol},
+      {"Symbol", "Nimbus Roman", "Liberation Serif", FontEncoding::Symbol},
       {"MT Extra", "DejaVu Serif", "DejaVu Sans", FontEncoding::MtExtra},
   };
   for (const FaceCase& c : cases) {
