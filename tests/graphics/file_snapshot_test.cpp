@@ -141,10 +141,9 @@ TEST(FileSnapshot, WritersWaitOnlyWhileTheBytesAreCopied) {
   }
   {
     // A forked child that lets go of its copy of the photo does not give up the parent's lease.
-    const auto buf = readRegularFile(path);
+    auto buf = readRegularFile(path);
     const int child = inChild([&] {
-      auto mine = buf;
-      mine.reset();
+      buf.reset();  // the child's copy of the only reference: its photo is let go
       return writerGetsIn(path) ? 1 : 0;
     });
     EXPECT_EQ(child, 0);
