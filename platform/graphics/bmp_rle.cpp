@@ -17,10 +17,10 @@ using Fault = InvalidGraphic::Fault;
 // Walks the stream once; with a target it paints, without one it only checks.
 class RleWalker {
  public:
-  RleWalker(std::span<const std::byte> stream, const DibHeader& h, const std::array<Color, 256>* palette)
-      : s_(stream), h_(h), palette_(palette) {}
+  RleWalker(std::span<const std::byte> stream, const DibHeader& h) : s_(stream), h_(h) {}
 
-  // Paints colours into `colours` or indices into `indices`; with neither it only checks.
+  // Paints colours (RLE24) into `colours` or indices (RLE4, RLE8) into `indices`; with neither
+  // it only checks.
   void run(Bitmap* colours, IndexedBitmap* indices) {
     target_ = colours;
     indexed_ = indices;
@@ -67,12 +67,7 @@ class RleWalker {
     if (target_) target_->setPixel(x_, h_.height - 1 - y_, c);
     ++x_;
   }
-  void putIndex(unsigned i) {
-    if (indexed_) indexed_->setIndex(x_, h_.height - 1 - y_, static_cast<std::uint8_t>(i));
-    else if (target_) target_->setPixel(x_, h_.height - 1 - y_, (*palette_)[i]);
-    ++x_;
-  }
-  // The row being painted, for whole runs at a time; null when only checking or painting colours.
+  // The index row being painted, for whole runs at a time; null when only checking.
   std::uint8_t* indexRow() const { return indexed_ ? indexed_->row(h_.height - 1 - y_) : nullptr; }
 
   void run(unsigned n, unsigned value) {
@@ -80,22 +75,15 @@ class RleWalker {
     switch (h_.coding) {
       case Coding::Rle8: {
         const unsigned c = index(value);
-        if (std::uint8_t* row = indexRow()) {
-          std::memset(row + x_, static_cast<int>(c), n);
-          x_ += static_cast<int>(n);
-        } else {
-          for (unsigned i = 0; i < n; ++i) putIndex(c);
-        }
+        if (std::uint8_t* row = indexRow()) std::memset(row + x_, static_cast<int>(c), n);
+        x_ += static_cast<int>(n);
         break;
       }
       case Coding::Rle4: {
         const unsigned hi = index(value >> 4), lo = (n > 1) ? index(value & 15) : hi;
-        if (std::uint8_t* row = indexRow()) {
+        if (std::uint8_t* row = indexRow())
           for (unsigned i = 0; i < n; ++i) row[x_ + static_cast<int>(i)] = static_cast<std::uint8_t>(i % 2 ? lo : hi);
-          x_ += static_cast<int>(n);
-        } else {
-          for (unsigned i = 0; i < n; ++i) putIndex(i % 2 ? lo : hi);
-        }
+        x_ += static_cast<int>(n);
         break;
       }
       default: {
@@ -123,21 +111,19 @@ class RleWalker {
         unsigned highest = 0;
         for (unsigned i = 0; i < n; ++i) highest = std::max<unsigned>(highest, src[i]);
         index(highest);
-        if (std::uint8_t* row = indexRow()) {
-          std::memcpy(row + x_, src, n);
-          x_ += static_cast<int>(n);
-        } else {
-          for (unsigned i = 0; i < n; ++i) putIndex(src[i]);
-        }
+        if (std::uint8_t* row = indexRow()) std::memcpy(row + x_, src, n);
+        x_ += static_cast<int>(n);
         bytes = n;
         break;
       }
       case Coding::Rle4: {
         const std::uint8_t* src = take((n + 1) / 2);
-        for (unsigned i = 0; i < n; i += 2) {
-          putIndex(index(src[i / 2] >> 4u));
-          if (i + 1 < n) putIndex(index(src[i / 2] & 15u));
+        std::uint8_t* row = indexRow();
+        for (unsigned i = 0; i < n; ++i) {
+          const unsigned v = index(i % 2 ? src[i / 2] & 15u : src[i / 2] >> 4u);
+          if (row) row[x_ + static_cast<int>(i)] = static_cast<std::uint8_t>(v);
         }
+        x_ += static_cast<int>(n);
         bytes = (n + 1) / 2;
         break;
       }
@@ -154,7 +140,6 @@ class RleWalker {
 
   std::span<const std::byte> s_;
   const DibHeader& h_;
-  const std::array<Color, 256>* palette_;
   Bitmap* target_ = nullptr;
   IndexedBitmap* indexed_ = nullptr;
   std::size_t pos_ = 0;
@@ -179,7 +164,7 @@ std::shared_ptr<const BitmapGraphic> decodeRle(std::span<const std::byte> stream
   std::array<Color, 256> palette;
   palette.fill(clBlack);  // without a palette, undefined pixels are black
   for (int i = 0; i < header.format.paletteSize(); ++i) palette[static_cast<std::size_t>(i)] = header.format.paletteEntry(i);
-  RleWalker walker(stream, header, &palette);
+  RleWalker walker(stream, header);
   walker.run(nullptr, nullptr);
   if (header.coding != Coding::Rle24) {
     auto out = std::make_shared<IndexedBitmap>(header.width, header.height, palette);

@@ -29,7 +29,6 @@ class IndexedBitmap final : public BitmapGraphic {
   int height() const override { return height_; }
   Color pixel(int x, int y) const override { return palette_[indices_[at(x, y)]]; }
   void sampleRow(int y, std::span<const int> xs, Color* out) const override;
-  void setIndex(int x, int y, std::uint8_t i) { indices_[at(x, y)] = i; }
   std::uint8_t* row(int y) { return indices_.data() + at(0, y); }
 
  private:
