@@ -4,10 +4,10 @@
 #include <climits>
 
 #include "graphics/bmp_reader.h"
-#include "graphics/file_access.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/canvas.h"
 #include "graphics/cp1252.h"
+#include "graphics/file_access.h"
 #include "resources.h"
 
 namespace kovo::card {

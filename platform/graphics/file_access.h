@@ -30,9 +30,9 @@ class ByteBuffer {
 };
 
 // Reads a whole regular file in one go, a snapshot of its contents (a large file on a local
-// disk is mapped under a lease and copied only if someone opens it to write, file_lease.h). Anything else (a folder,
-// a FIFO, a device, a missing or unreadable file) fails at once with "Cannot open file %s"
-// and never blocks.
+// disk is mapped under a lease and copied only if someone opens it to write, file_lease.h).
+// Anything else (a folder, a FIFO, a device, a missing or unreadable file) fails at once with
+// "Cannot open file %s" and never blocks.
 std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path);
 
 // Writes `bytes` under exactly `path` through a temporary file in the same folder that is
