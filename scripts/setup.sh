@@ -7,7 +7,8 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-comic-neue fonts-urw-base35 fonts-crosextra-carlito fonts-crosextra-caladea bc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool x11-utils imagemagick python3 python3-pil
+  xvfb xauth openbox xdotool x11-utils imagemagick python3 python3-pil python3-fonttools
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do
