@@ -5,46 +5,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
 #include "error.h"
 #include "file_access.h"
-#include "file_lease.h"
 
 namespace kovo {
 
 class ByteBufferWriter {
  public:
   // An anonymous mapping rather than the heap: its pages can be huge pages, which makes reading
-  // a large photo several times faster than faulting in small pages.
+  // a large photo several times faster than faulting in small pages. nullptr when no memory can
+  // be had.
   static std::shared_ptr<ByteBuffer> allocate(std::size_t size) {
     std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
     if (size == 0) return buf;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (size >= (2u << 20)) madvise(p, size, MADV_HUGEPAGE);
+    if (size >= (std::size_t{2} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
 #endif
     buf->data_ = static_cast<std::byte*>(p);
     buf->size_ = size;
-    buf->mapped_ = size;
+    buf->reserved_ = size;
     return buf;
   }
   static std::byte* data(ByteBuffer& b) { return b.data_; }
-  static std::shared_ptr<const ByteBuffer> adopt(const lease::Mapping& m) {
-    std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
-    buf->data_ = const_cast<std::byte*>(m.data);
-    buf->size_ = m.size;
-    buf->lease_ = m.slot;
-    return buf;
-  }
+  // The file ended early: the buffer holds fewer bytes than it reserved.
+  static void shorten(ByteBuffer& b, std::size_t size) { b.size_ = size; }
 };
 
 ByteBuffer::~ByteBuffer() {
-  if (lease_ >= 0) lease::release(lease_);
-  else if (mapped_) munmap(data_, mapped_);
+  if (reserved_) ::munmap(data_, reserved_);
 }
 
 std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> bytes) {
@@ -65,46 +61,50 @@ namespace {
 
 struct Fd {
   int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// More than the machine's memory cannot be held; refusing it up front keeps a huge file from
+// pushing the system into swap before the read fails.
+std::uint64_t physicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
 
 }  // namespace
 
 std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   auto fail = [&]() -> std::shared_ptr<const ByteBuffer> { throw Exception(formatMessage(kCannotOpenFile, path)); };
   if (path.empty() || path.find('\0') != std::string::npos) return fail();
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below refuses it.
+  // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a file under another program's
+  // lease for that program; the type check below refuses all but regular files.
   Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (f.fd < 0) return fail();
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
+  if (static_cast<std::uint64_t>(st.st_size) > std::min<std::uint64_t>(physicalMemory(), SIZE_MAX)) return fail();
   const auto size = static_cast<std::size_t>(st.st_size);
-  // Below this, copying costs about what a lease's system calls do, and leaves the few slots free.
-  constexpr std::size_t kLeaseFrom = std::size_t{256} << 10;
-  if (size >= kLeaseFrom) {
-    const lease::Mapping m = lease::mapUnderLease(f.fd, size);
-    if (m.slot >= 0) {
-      f.fd = -1;  // the lease keeps it
-      return ByteBufferWriter::adopt(m);
-    }
-  }
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
   std::byte* dst = ByteBufferWriter::data(*buf);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::read(f.fd, dst + done, size - done);
+    const ssize_t n = ::read(f.fd, dst + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail();
     if (n == 0) break;  // the file shrank while we read it: keep what it held
     done += static_cast<std::size_t>(n);
   }
-  if (done < size) {
-    auto shorter = ByteBuffer::copyOf({dst, done});
-    return shorter;
-  }
+  // A file that grew while we read it is taken at the size it had when opened.
+  ByteBufferWriter::shorten(*buf, done);
   return buf;
 }
 
