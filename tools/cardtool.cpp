@@ -12,6 +12,7 @@
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
+#include "card/entries.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
@@ -28,7 +29,7 @@
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
 #elif defined(KOVO_HAVE_METAFILE)
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 #endif
 
 using namespace kovo;
@@ -147,17 +148,22 @@ char** utf8Arguments(int& argc) {
 }
 #endif
 
+// The one place that sets up how this build of cardtool plays metafiles.
+void setUpMetafiles() {
+#ifdef KOVO_METAFILE_MODULE
+  cardtool::useMetafileModule();
+#elif defined(KOVO_HAVE_METAFILE)
+  metafile::setUpQtMetafilePlayer();
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
   if (char** utf8 = utf8Arguments(argc)) argv = utf8;
 #endif
-#ifdef KOVO_METAFILE_MODULE
-  cardtool::installMetafileModule();
-#elif defined(KOVO_HAVE_METAFILE)
-  metafile::installDecoders();
-#endif
+  setUpMetafiles();
   if (argc < 2) usage();
   const std::string cmd = argv[1];
   try {

@@ -39,7 +39,7 @@ std::shared_ptr<const BitmapGraphic> decodeBmp(const std::shared_ptr<const ByteB
 
   if (h.coding != bmp::Coding::Raw) {
     // The stream runs to its end-of-bitmap code; a size field that undercounts it is ignored.
-    return bmp::decodeRle(bytes.subspan(offset), h);
+    return bmp::decodeRle(file, offset, h);
   }
 
   // 64-bit: stride and height both passed the size check, so the product cannot wrap.

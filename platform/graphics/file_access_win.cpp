@@ -29,14 +29,16 @@ class ByteBufferWriter {
     if (!p) return nullptr;
     buf->data_ = static_cast<std::byte*>(p);
     buf->size_ = size;
-    buf->mapped_ = size;
+    buf->reserved_ = size;
     return buf;
   }
   static std::byte* data(ByteBuffer& b) { return b.data_; }
+  // The file ended early: the buffer holds fewer bytes than it reserved.
+  static void shorten(ByteBuffer& b, std::size_t size) { b.size_ = size; }
 };
 
 ByteBuffer::~ByteBuffer() {
-  if (mapped_) ::VirtualFree(data_, 0, MEM_RELEASE);
+  if (reserved_) ::VirtualFree(data_, 0, MEM_RELEASE);
 }
 
 std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> bytes) {
@@ -161,20 +163,18 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
     if (got == 0) break;  // the file shrank while we read it: keep what it held
     done += got;
   }
-  if (done < size) return ByteBuffer::copyOf({dst, done});
+  if (done < size) ByteBufferWriter::shorten(*buf, done);
   return buf;
 }
 
 namespace {
 
 // The name of a new temporary file beside `target`, in the same folder so that it can be
-// moved over the target in one step.
+// moved over the target in one step; short, whatever the length of the target's name.
 std::wstring temporaryBeside(const std::wstring& target) {
   static std::atomic<unsigned> counter{0};
   const auto slash = target.find_last_of(L'\\');
-  const std::wstring dir = target.substr(0, slash + 1);
-  const std::wstring file = target.substr(slash + 1);
-  return dir + L"~" + file + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+  return target.substr(0, slash + 1) + L"~kovo" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
          std::to_wstring(counter.fetch_add(1)) + L".tmp";
 }
 
@@ -193,6 +193,15 @@ std::optional<std::wstring> finalPath(const std::wstring& path) {
   return out;
 }
 
+// The number of names the existing file has (hard links), 0 when it cannot be told.
+DWORD linkCount(const std::wstring& path) {
+  Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return 0;
+  return info.nNumberOfLinks;
+}
+
 bool writeAll(HANDLE h, std::span<const std::byte> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -202,6 +211,17 @@ bool writeAll(HANDLE h, std::span<const std::byte> bytes) {
     done += put;
   }
   return true;
+}
+
+// Over the old bytes, flushed, and only then cut to the new size: a failure part way leaves a
+// file at least as long as before, never a short one.
+void writeInPlace(const std::wstring& target, std::span<const std::byte> bytes, const std::string& message) {
+  Handle f(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr));
+  if (!f.ok() || ::GetFileType(f.h) != FILE_TYPE_DISK) throw Exception(message);
+  bool ok = writeAll(f.h, bytes) && ::FlushFileBuffers(f.h) && ::SetEndOfFile(f.h);
+  if (!f.close()) ok = false;
+  if (!ok) throw Exception(message);
 }
 
 }  // namespace
@@ -219,9 +239,17 @@ void writeFileReplacing(const std::string& path, std::span<const std::byte> byte
   if (existed && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw Exception(message);
   if (!existed && ::GetLastError() != ERROR_FILE_NOT_FOUND) throw Exception(message);
 
+  // A file with several names is written in place, so that every name shows the new card; so is
+  // one in a folder where no new file can be made.
   const std::wstring tmp = temporaryBeside(*target);
-  Handle f(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) throw Exception(message);
+  Handle f;
+  if (!existed || linkCount(*target) <= 1)
+    f.h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!f.ok()) {
+    if (!existed) throw Exception(message);
+    writeInPlace(*target, bytes, message);
+    return;
+  }
   bool ok = writeAll(f.h, bytes) && ::FlushFileBuffers(f.h);
   if (!f.close()) ok = false;
   if (ok) {

@@ -8,13 +8,13 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 
 namespace kovo::hostile {
 
 TEST(FuzzRegressions, EveryFixtureLoadsOrFailsWithItsMessage) {
   namespace fs = std::filesystem;
-  metafile::installDecoders();
+  metafile::setUpQtMetafilePlayer();
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(KOVO_HOSTILE_FIXTURES))
     if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());

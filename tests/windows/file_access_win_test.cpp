@@ -214,6 +214,16 @@ TEST(FileAccessWin, SavingThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(isLink()) << "the link itself was replaced";
 }
 
+TEST(FileAccessWin, AFileWithSeveralNamesShowsTheNewCardUnderEach) {
+  ScratchDir dir;
+  wintest::writeText(dir.file("card.bmp"), "a longer old card");
+  ASSERT_TRUE(CreateHardLinkW(wintest::longForm(dir.file("other name.bmp")).c_str(),
+                              wintest::longForm(dir.file("card.bmp")).c_str(), nullptr));
+  EXPECT_EQ(saveOutcome(dir.file("card.bmp"), "new card"), "saved");
+  for (const char* name : {"card.bmp", "other name.bmp"}) EXPECT_EQ(wintest::readText(dir.file(name)), "new card") << name;
+  EXPECT_EQ(strays(dir.path(), {"card.bmp", "other name.bmp"}), std::vector<std::string>{});
+}
+
 TEST(FileAccessWin, APictureLoadsAndSavesUnderANonAsciiName) {
   ScratchDir dir;
   const std::string name = dir.file("Фото Crème.bmp");
