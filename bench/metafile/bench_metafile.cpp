@@ -12,7 +12,7 @@
 #include "graphics/canvas.h"
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void play(benchmark::State& state, std::shared_ptr<const kovo::Graphic> g, int w
 }  // namespace
 
 int main(int argc, char** argv) {
-  kovo::metafile::installDecoders();
+  kovo::metafile::setUpQtMetafilePlayer();
   const fs::path corpus = KOVO_CORPUS_DIR;
   int registered = 0;
   for (const char* folder : {"wmf", "emf"}) {

@@ -903,7 +903,7 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
     p.addPolygon(t.map(QPolygonF(rect->normalized())));
     painter_.fillPath(clamp(p), qc(st_.bkColor));
   }
-  if (s.isEmpty() || !ensureFontSupport()) return;
+  if (s.isEmpty() || !textSupported()) return;
   if (options & 0x10) return;  // glyph indices of a font we do not have
 
   const LogFont lf = st_.font && st_.font->kind == GdiObject::Kind::Font ? st_.font->font : LogFont{};

@@ -14,7 +14,7 @@
 #include "graphics/ico_reader.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 
 namespace kovo::hostile {
 namespace {
@@ -184,7 +184,7 @@ TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
 namespace {
 
 std::string playMetafile(const char* name, const std::vector<std::byte>& file) {
-  metafile::installDecoders();
+  metafile::setUpQtMetafilePlayer();
   try {
     auto g = decoderForFileName(name)(ByteBuffer::copyOf(file));
     drawSmallAndLarge(*g);
