@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
@@ -17,6 +18,23 @@ TEST(BitmapFont, CoversAllOfWindows1252InBothWeights) {
       Bitmap canvas(20, BitmapFont::kCellHeight, clWhite);
       font->draw(canvas, 0, 0, std::string_view(reinterpret_cast<const char*>(&c), 1), clBlack);
       EXPECT_NE(canvas, Bitmap(20, BitmapFont::kCellHeight, clWhite)) << "no ink for byte " << std::hex << b;
+    }
+  }
+}
+
+// Each byte shows its own character of the code page; control characters, DEL and the five holes
+// of the code page show the font's default glyph.
+TEST(BitmapFont, EachByteShowsItsWindows1252Character) {
+  for (const BitmapFont* font : {&BitmapFont::regular(), &BitmapFont::bold()}) {
+    const BitmapFont::Glyph& fallback = font->glyph(0);
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      const char32_t u = cp1252ToUnicode(c);
+      const bool shown = b >= 0x20 && b != 0x7F && u != 0;
+      EXPECT_EQ(font->glyph(c).code, shown ? u : fallback.code) << std::hex << b;
+      if (!shown) {
+        EXPECT_EQ(font->glyph(c).firstRow, fallback.firstRow) << std::hex << b;
+      }
     }
   }
 }
@@ -46,6 +64,39 @@ TEST(BitmapFont, GlyphsSitInTheThirteenPixelCellBelowABlankRow) {
   EXPECT_GE(hTop, 1);
 }
 
+// A few glyphs as they must come out, the cell's rows that have ink, from its left edge.
+TEST(BitmapFont, SpotChecksOfGlyphs) {
+  const struct {
+    bool bold;
+    unsigned char c;
+    int advance, firstInkRow;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {false, 'A', 7, 3, {"...#...", "...#...", "..#.#..", "..#.#..", ".#...#.", ".#####.", "#.....#", "#.....#"}},
+      {false, 0x80 /* euro */, 8, 3,
+       {"..####..", ".#....#.", "####....", ".#......", "####....", ".#......", ".#....#.", "..####.."}},
+      {false, 0x97 /* em dash */, 10, 7, {"##########"}},
+      {true, 'g', 6, 5, {".##.#.", "##.##.", "##.##.", "##.##.", "##.##.", ".####.", "...##.", ".###.."}},
+  };
+  for (const auto& c : cases) {
+    const BitmapFont& font = c.bold ? BitmapFont::bold() : BitmapFont::regular();
+    EXPECT_EQ(font.advance(c.c), c.advance) << c.c;
+    Bitmap b(c.advance, BitmapFont::kCellHeight, clWhite);
+    font.draw(b, 0, 0, std::string(1, static_cast<char>(c.c)), clBlack);
+    std::vector<std::string> rows;
+    int first = -1;
+    for (int y = 0; y < b.height(); ++y) {
+      std::string row;
+      for (int x = 0; x < b.width(); ++x) row += b.pixel(x, y) == clBlack ? '#' : '.';
+      if (row.find('#') == std::string::npos) continue;
+      if (first < 0) first = y;
+      rows.push_back(row);
+    }
+    EXPECT_EQ(first, c.firstInkRow) << c.c;
+    EXPECT_EQ(rows, c.rows) << c.c;
+  }
+}
+
 TEST(BitmapFont, BoldIsWiderThanRegular) {
   EXPECT_GT(BitmapFont::bold().textWidth("0001-245-88"), BitmapFont::regular().textWidth("0001-245-88"));
 }
@@ -56,54 +107,25 @@ TEST(BitmapFont, ControlCharactersDrawTheDefaultGlyph) {
   EXPECT_EQ(BitmapFont::regular().advance('\n'), w);
 }
 
-TEST(BitmapFont, RejectsMalformedBdf) {
-  EXPECT_THROW(BitmapFont::parseBdf(""), std::runtime_error);
-  EXPECT_THROW(BitmapFont::parseBdf("STARTCHAR a\nENCODING x\n"), std::runtime_error);
-}
-
-// Every way a BDF row may be written gives the same pixels; rows that are no hex number are refused.
-namespace {
-
-// One glyph, 'A', three rows tall and four wide; `rows` is written between BITMAP and ENDCHAR.
-std::string fontWithRows(const std::string& rows) {
-  return "STARTFONT 2.1\nCHARS 1\nSTARTCHAR A\nENCODING 65\nDWIDTH 5 0\nBBX 4 3 0 0\nBITMAP\n" + rows +
-         "ENDCHAR\nENDFONT\n";
-}
-
-// The glyph's pixels, row by row, '#' for ink.
-std::string ink(const BitmapFont& font) {
-  Bitmap b(5, BitmapFont::kCellHeight, clWhite);
-  font.draw(b, 0, 0, "A", clBlack);
-  std::string out;
-  for (int y = BitmapFont::kBaseline - 3; y < BitmapFont::kBaseline; ++y) {
-    for (int x = 0; x < 4; ++x) out += b.pixel(x, y) == clBlack ? '#' : '.';
-    out += '/';
-  }
-  return out;
-}
-
-TEST(BitmapFont, ReadsGlyphRowsInEveryFormTheyComeIn) {
+// Text is clipped to the target on every side, and a pen past the right edge draws nothing.
+TEST(BitmapFont, DrawsClippedToTheTarget) {
+  const BitmapFont& f = BitmapFont::regular();
+  const std::string text = "Mese";
+  Bitmap whole(f.textWidth(text) + 10, BitmapFont::kCellHeight + 10, clWhite);
+  f.draw(whole, 5, 5, text, clBlack);
   const struct {
-    const char* name;
-    std::string rows;
-    std::string expected;
-  } cases[] = {
-      {"two digits", "F0\n90\n60\n", "####/#..#/.##./"},
-      {"lower case", "f0\n90\n60\n", "####/#..#/.##./"},
-      {"one digit", "F\n9\n6\n", "####/#..#/.##./"},
-      {"eight digits", "F0000000\n90000000\n60000000\n", "####/#..#/.##./"},
-      {"CRLF and trailing blanks", "F0\r\n90 \t\r\n60  \n", "####/#..#/.##./"},
-      {"leading blanks", " F0\n\t90\n60\n", "####/#..#/.##./"},
-      {"words after the row", "F0 x\n90 ENDCHAR\n60\n", "####/#..#/.##./"},
-      {"blank lines between rows", "F0\n\n90\n   \n60\n", "####/#..#/.##./"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ink(BitmapFont::parseBdf(fontWithRows(c.rows))), c.expected) << c.name;
+    int x, y, w, h;
+  } cases[] = {{-3, 0, 12, 8}, {4, -6, 9, 9}, {-10, -10, 100, 100}, {200, 0, 10, 10}, {0, 200, 10, 10}};
+  for (const auto& c : cases) {
+    Bitmap part(c.w, c.h, clWhite);
+    f.draw(part, 5 - c.x, 5 - c.y, text, clBlack);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const int wx = x + c.x, wy = y + c.y;
+        const bool inside = wx >= 0 && wy >= 0 && wx < whole.width() && wy < whole.height();
+        ASSERT_EQ(part.pixel(x, y), inside ? whole.pixel(wx, wy) : clWhite) << c.x << "," << c.y << " at " << x << "," << y;
+      }
+  }
 }
 
-TEST(BitmapFont, RefusesRowsThatAreNoHexNumber) {
-  for (const char* rows : {"F0\nFFFFFFFFF\n60\n", "F0\nG0\n60\n", "F0\n0x90\n60\n"})
-    EXPECT_THROW(BitmapFont::parseBdf(fontWithRows(rows)), std::runtime_error) << rows;
-}
-
-}  // namespace
 }  // namespace kovo

@@ -1,7 +1,9 @@
-// A large photo is held as the file's own pages under a lease; these check that it stays a
-// snapshot whatever a writer does, and that writers are never kept waiting for long.
+// A loaded photo is a plain read into our own memory; these check that it stays a snapshot
+// whatever a writer does, that no writer ever waits for us or fails because of us, and that
+// nothing a writer does can fault the bytes we hold, even while this process is stopped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@
 namespace kovo {
 namespace {
 
-constexpr std::size_t kLarge = (3u << 20) + 123;  // over the size where files are leased
+constexpr std::size_t kLarge = (3u << 20) + 123;  // large enough to be read into huge pages
 
 std::vector<std::byte> pattern(std::size_t n, unsigned seed) {
   std::vector<std::byte> v(n);
@@ -51,33 +53,12 @@ int rewrite(const std::string& path, const std::vector<std::byte>& bytes, int fl
   return ::close(fd) == 0 ? 0 : 3;
 }
 
-// Whether a writer could open the file this moment (a non-blocking open refuses while a lease
-// is held, and starts the lease's break).
+// Whether a writer could open the file this moment (a non-blocking open is refused while
+// anything holds a lease on the file).
 bool writerGetsIn(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
   if (fd >= 0) ::close(fd);
   return fd >= 0;
-}
-
-bool writerGetsInWithin(const std::string& path, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (writerGetsIn(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
-// Leases need a local file system and a file we own; where the tests run without, the photo is
-// copied instead and only the snapshot itself can be checked.
-bool leasesWorkIn(const test::TempDir& dir) {
-  const std::string probe = dir.file("probe");
-  test::writeText(probe, "x");
-  const int fd = ::open(probe.c_str(), O_RDONLY);
-  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-  if (fd >= 0) ::close(fd);
-  std::filesystem::remove(probe);
-  return ok;
 }
 
 }  // namespace
@@ -120,35 +101,39 @@ TEST(FileSnapshot, LargeFileKeepsItsBytesWhateverAWriterDoes) {
   }
 }
 
-TEST(FileSnapshot, WritersWaitOnlyWhileTheBytesAreCopied) {
+TEST(FileSnapshot, WritersNeverWaitForUsEvenWhileWeAreStopped) {
   test::TempDir dir;
   const std::string path = dir.file("photo.bmp");
   const auto before = pattern(kLarge, 3);
   test::writeAll(path, before);
-  if (!leasesWorkIn(dir)) GTEST_SKIP() << "no leases on " << dir.path() << "'s file system: photos are copied there";
-  {
+  // The child holds the photo, reports that it has it and waits; the parent stops it (as a
+  // debugger or Ctrl+Z would), cuts the file to nothing and rewrites it with a non-blocking
+  // open, which fails at once if anything of ours held the file. The continued child must read
+  // every byte it loaded unchanged: a mapping of the file would die of SIGBUS here.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    ::close(ready[0]);
     const auto buf = readRegularFile(path);
-    // On a local disk the photo is held as the file's own pages: a writer is turned away, and
-    // gets in as soon as the bytes are ours.
-    EXPECT_FALSE(writerGetsIn(path));
-    EXPECT_TRUE(writerGetsInWithin(path, std::chrono::seconds(20)));
-    EXPECT_TRUE(sameBytes(*buf, before));
+    const char one = 1;
+    if (::write(ready[1], &one, 1) != 1) _exit(3);
+    ::raise(SIGSTOP);
+    _exit(sameBytes(*buf, before) ? 0 : 1);
   }
-  {
-    auto buf = readRegularFile(path);
-    buf.reset();
-    EXPECT_TRUE(writerGetsIn(path)) << "a photo let go keeps no lease";
-  }
-  {
-    // A forked child that lets go of its copy of the photo does not give up the parent's lease.
-    auto buf = readRegularFile(path);
-    const int child = inChild([&] {
-      buf.reset();  // the child's copy of the only reference: its photo is let go
-      return writerGetsIn(path) ? 1 : 0;
-    });
-    EXPECT_EQ(child, 0);
-    EXPECT_TRUE(sameBytes(*buf, before));
-  }
+  ::close(ready[1]);
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ::close(ready[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(rewrite(path, pattern(1000, 4), O_TRUNC | O_NONBLOCK), 0) << "a non-blocking writer was turned away";
+  EXPECT_EQ(::truncate(path.c_str(), 0), 0) << std::strerror(errno);
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's photo changed with the file";
 }
 
 TEST(FileSnapshot, ManyLargeFilesAtOnceAllStaySnapshots) {
@@ -157,10 +142,9 @@ TEST(FileSnapshot, ManyLargeFilesAtOnceAllStaySnapshots) {
   const auto before = pattern(std::size_t{1} << 20, 5);
   test::writeAll(path, before);
   std::vector<std::shared_ptr<const ByteBuffer>> held;
-  for (int i = 0; i < 80; ++i) held.push_back(readRegularFile(path));  // more than there are lease slots
+  for (int i = 0; i < 80; ++i) held.push_back(readRegularFile(path));
   ASSERT_EQ(inChild([&] { return rewrite(path, pattern(1000, 9), O_TRUNC); }), 0);
   for (const auto& b : held) EXPECT_TRUE(sameBytes(*b, before));
-  held.clear();
   EXPECT_TRUE(writerGetsIn(path));
 }
 

@@ -1,6 +1,7 @@
 // Photo paths and save paths that go wrong: each fails at once with the platform's message,
 // or loads, and a failed save leaves the former file intact and no temporary file behind.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "card/card_composer.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/error.h"
+#include "graphics/file_access_posix.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
 #include "temp_dir.h"
@@ -102,7 +104,8 @@ TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
       {"a broken link", dir.file("broken.bmp"), cannotOpen(dir.file("broken.bmp"))},
       {"a loop of links", dir.file("loop-a.bmp"), cannotOpen(dir.file("loop-a.bmp"))},
       {"a missing file", dir.file("missing.bmp"), cannotOpen(dir.file("missing.bmp"))},
-      {"the default path of the original", "C:\\windows\\nuvole.bmp", cannotOpen("C:\\windows\\nuvole.bmp")},
+      {"the main window's default photo path, a Windows path", "C:\\windows\\nuvole.bmp",
+       cannotOpen("C:\\windows\\nuvole.bmp")},
       {"a file without read permission", unreadable, cannotOpen(unreadable), true},
       {"an empty file", dir.file("empty.bmp"), kBitmapInvalid},
       {"a name longer than the system allows", longName, cannotOpen(longName)},
@@ -141,13 +144,13 @@ std::string contents(const std::string& path) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-// Our temporary files are ".<name>.XXXXXX" beside the target.
+// Our temporary files are hidden names beside the target; no test makes hidden files of its own.
 std::vector<std::string> temporariesIn(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (n.size() > 7 && n[0] == '.' && n[n.size() - 7] == '.') out.push_back(n);
+    if (n[0] == '.') out.push_back(n);
   }
   return out;
 }
@@ -196,6 +199,7 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   fs::create_directory(dir.file("folder.bmp"));
   fs::create_directory(dir.file("ro"));
   test::writeText(dir.file("ro/card.bmp"), precious);
+  fs::permissions(dir.file("ro/card.bmp"), fs::perms(0444));
   fs::create_directory(dir.file("rw"));
   test::writeText(dir.file("rw/locked.bmp"), precious);
   fs::permissions(dir.file("rw/locked.bmp"), fs::perms(0444));
@@ -214,7 +218,8 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   const std::vector<SaveCase> cases = {
       {"a missing folder", dir.file("missing/card.bmp"), false, ""},
       {"a folder of that name", dir.file("folder.bmp"), false, ""},
-      {"a read-only folder", dir.file("ro/card.bmp"), false, precious, true},
+      {"a read-only file in a read-only folder", dir.file("ro/card.bmp"), false, precious, true},
+      {"a new file in a read-only folder", dir.file("ro/new.bmp"), false, "", true},
       {"a read-only file", dir.file("rw/locked.bmp"), false, precious, true},
       {"a link to /dev/full", dir.file("full.bmp"), false, ""},
       {"a link into a missing folder", dir.file("dangling-into-nothing.bmp"), false, ""},
@@ -276,6 +281,134 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   SaveCase fresh{"a new file on a full disk", dir.file("disk/new.bmp"), false, ""};
   check(fresh, saveOutcome(card, fresh.path));
   EXPECT_FALSE(fs::exists(fresh.path));
+}
+
+namespace {
+
+// Where a save runs: in this process, as the unprivileged user, or in a mount namespace of its
+// own in which `bindFrom` is mounted over the save path (a single file mounted into a folder).
+enum class Runner { Self, Nobody, OverBindMount };
+
+struct RouteCase {
+  const char* what;
+  std::string save;                  // the name saved to
+  Runner runner = Runner::Self;
+  std::vector<std::string> showCard;  // files that hold the new card afterwards
+  std::vector<std::string> keepOld;   // files that still hold what they held
+  bool inPlace = false;               // the saved file keeps its inode (and so its links)
+  std::string bindFrom;
+};
+
+std::string inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : "none";
+}
+
+std::string saveBytes(const std::vector<std::byte>& bytes, const std::string& path, posix::Temporary route) {
+  try {
+    posix::writeFileReplacing(path, bytes, route);
+    return "saved";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+// "saved", the error, or why the case cannot run here ("skip: ...").
+std::string runSave(const RouteCase& c, const std::vector<std::byte>& bytes, posix::Temporary route) {
+  switch (c.runner) {
+    case Runner::Self:
+      return saveBytes(bytes, c.save, route);
+    case Runner::Nobody: {
+      const std::string got = asNobody([&] { return saveBytes(bytes, c.save, route); });
+      return got == "cannot drop privileges" ? "skip: cannot switch to an unprivileged user" : got;
+    }
+    case Runner::OverBindMount: {
+      const auto r = runGuarded(
+          [&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(c.bindFrom.c_str(), c.save.c_str(), nullptr, MS_BIND, nullptr) != 0)
+              return "skip: cannot make a mount namespace with a bind mount here";
+            return saveBytes(bytes, c.save, route);
+          },
+          20s);
+      return r.end == GuardedResult::End::Finished ? r.outcome : r.describe();
+    }
+  }
+  return "no runner";
+}
+
+}  // namespace
+
+// Saves the atomic route cannot take but the user could do by hand succeed by writing the file
+// in place, and every save leaves no temporary file. Each case runs with the temporary file
+// unnamed (O_TMPFILE) and with it named, the route of file systems without unnamed files.
+TEST(SavePaths, WhatTheUserMayWriteIsSavedAndLinksKeepTheNewCard) {
+  const Bitmap card = card::composeCard(card::CardFace{});
+  const std::vector<std::byte> bytes = encodeBmp(card);
+  const std::string cardText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Longer than the new card, so an in-place write that forgot to cut the file shows.
+  const std::string old(bytes.size() + 5000, 'o');
+  const std::string longest(251, 'n');  // with ".bmp", the longest name ext4 takes
+
+  for (const auto route : {posix::Temporary::Unnamed, posix::Temporary::Named}) {
+    SCOPED_TRACE(route == posix::Temporary::Unnamed ? "unnamed temporary file" : "named temporary file");
+    SharedDir dir;
+    auto at = [&](const std::string& name) { return dir.file(name); };
+    auto oldFile = [&](const std::string& name) {
+      test::writeText(at(name), old);
+      return at(name);
+    };
+    // A folder the unprivileged user may not write, holding a file it may.
+    fs::create_directory(at("locked"));
+    oldFile("locked/mine.bmp");
+    ASSERT_EQ(::chown(at("locked/mine.bmp").c_str(), kNobody, kNobody), 0);
+    // A sticky folder anyone may write, holding another user's file that anyone may write:
+    // the rename over it is refused, the file itself is not.
+    fs::create_directory(at("sticky"));
+    fs::permissions(at("sticky"), fs::perms(01777));
+    oldFile("sticky/shared.bmp");
+    fs::permissions(at("sticky/shared.bmp"), fs::perms(0666));
+    // Two names of one file.
+    oldFile("linked.bmp");
+    fs::create_hard_link(at("linked.bmp"), at("other-name.bmp"));
+    // A file mounted over another.
+    oldFile("mounted.bmp");
+    oldFile("mount-source.bmp");
+    const std::string longestOld = oldFile(std::string(251, 'm') + ".bmp");
+
+    const std::vector<RouteCase> cases = {
+        {"a new file", at("new.bmp"), Runner::Self, {at("new.bmp")}, {}, false, ""},
+        {"over an old file", oldFile("plain.bmp"), Runner::Self, {at("plain.bmp")}, {}, false, ""},
+        {"a new file with the longest name", at(longest + ".bmp"), Runner::Self, {at(longest + ".bmp")}, {}, false,
+         ""},
+        {"over an old file with the longest name", longestOld, Runner::Self, {longestOld}, {}, false, ""},
+        {"a writable file in a folder we may not write", at("locked/mine.bmp"), Runner::Nobody,
+         {at("locked/mine.bmp")}, {}, true, ""},
+        {"another user's writable file in a sticky folder", at("sticky/shared.bmp"), Runner::Nobody,
+         {at("sticky/shared.bmp")}, {}, true, ""},
+        {"a file with a second hard link", at("linked.bmp"), Runner::Self, {at("linked.bmp"), at("other-name.bmp")},
+         {}, true, ""},
+        {"a single file mounted over another", at("mounted.bmp"), Runner::OverBindMount, {at("mount-source.bmp")},
+         {at("mounted.bmp")}, false, at("mount-source.bmp")},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string before = inode(c.save);
+      const std::string got = runSave(c, bytes, route);
+      if (got.rfind("skip: ", 0) == 0) {
+        std::printf("  skipped \"%s\": %s\n", c.what, got.c_str() + 6);
+        continue;
+      }
+      EXPECT_EQ(got, "saved");
+      for (const auto& f : c.showCard) EXPECT_TRUE(contents(f) == cardText) << f << " does not hold the new card";
+      for (const auto& f : c.keepOld) EXPECT_TRUE(contents(f) == old) << f << " changed";
+      if (c.inPlace) {
+        EXPECT_EQ(inode(c.save), before) << "the file was replaced, not written in place";
+      }
+      EXPECT_EQ(temporariesIn(fs::path(c.save).parent_path()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace kovo::hostile
