@@ -227,7 +227,7 @@ Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, cons
   if (h.coding == Coding::Rle4 || h.coding == Coding::Rle8 || h.coding == Coding::Rle24) {
     RleOptions rle;
     rle.message = options.message;
-    rle.lenient = options.shortBits;
+    rle.lenient = options.lenientRle;
     const RleStream stream(bits, h, rle);
     Bitmap out(h.width, h.height, clBlack, options.message);
     if (!stream.indexed()) {
@@ -260,7 +260,7 @@ Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, cons
   }
   Bitmap out(h.width, h.height, clBlack, options.message);
   const auto* first = reinterpret_cast<const std::uint8_t*>(bits.data());
-  const bool checkIndices = !options.shortBits && h.bitsPerPixel <= 8 && format.paletteSize() < (1 << h.bitsPerPixel);
+  const bool checkIndices = !options.outOfPaletteBlack && h.bitsPerPixel <= 8 && format.paletteSize() < (1 << h.bitsPerPixel);
   for (std::uint64_t fr = 0; fr < rows; ++fr) {
     const std::uint8_t* src = first + fr * stride;
     if (checkIndices && !format.indicesFit(src, h.width)) bad("palette index outside the palette");

@@ -41,8 +41,8 @@ struct DibOptions {
   // DIB_PAL_COLORS: the colour table holds 16-bit indices into a logical palette, which is not
   // realised here; each entry shows as the grey of the index's low byte.
   bool paletteIndices = false;
-  // A colour table cut short by its record: the entries present are the palette (the rest of
-  // the indices show black), and a bitmap with no entry at all shows a grey ramp.
+  // A colour table cut short by its record: the entries present are the palette, and a bitmap
+  // with no entry at all shows a grey ramp (1 bit: black and white).
   bool shortPalette = false;
   // JPEG or PNG data in place of the rows (coding Jpeg or Png, bit count not checked): for the
   // caller's image codec.
@@ -55,9 +55,13 @@ DibHeader readDibHeader(std::span<const std::byte> file, std::size_t at, const D
 
 struct DibPixelOptions {
   const char* message = nullptr;  // the error every fault throws
-  // Metafile bitmaps: rows the bits do not hold show black, and RLE streams are taken
-  // leniently (RleOptions::lenient); a bitmap file is refused for either.
+  // What a bitmap inside a metafile may be that a bitmap file may not; each is refused in a file.
+  // Rows the bits do not hold show black.
   bool shortBits = false;
+  // Palette indices past the colour table show black.
+  bool outOfPaletteBlack = false;
+  // RLE streams as RleOptions::lenient takes them.
+  bool lenientRle = false;
   // 32 bits a pixel without masks: the fourth byte is alpha (a metafile's AlphaBlend) instead of
   // padding. Otherwise every pixel comes out opaque.
   bool keepAlpha = false;

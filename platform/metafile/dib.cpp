@@ -29,6 +29,8 @@ std::optional<QImage> decodeDib(std::span<const std::byte> info, std::span<const
     bmp::DibPixelOptions pixels;
     pixels.message = kMetafileInvalid;
     pixels.shortBits = true;
+    pixels.outOfPaletteBlack = true;
+    pixels.lenientRle = true;
     pixels.keepAlpha = keepAlpha;
     pixels.scanLines = scanLines;
     const Bitmap decoded = bmp::decodeDibPixels(h, bits, pixels);
