@@ -14,13 +14,6 @@
 #error "KOVO_METAFILE_MODULE_FILE names the module's file"
 #endif
 
-// Under LeakSanitizer: fontconfig, which the player's font database loads, keeps a cache
-// allocation for the life of the process. The sanitizer runtime takes this hook from the
-// program, never from a module opened later, so the program carries it. Weak, so that a
-// program's own list wins.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions();
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kovo::cardtool {
 namespace {
 
@@ -90,6 +83,9 @@ std::shared_ptr<const Graphic> decodeWmfThroughModule(const std::shared_ptr<cons
 
 }  // namespace
 
-void installMetafileModule() { installMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule); }
+void useMetafileModule() {
+  static const int owner = 0;
+  setMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule, &owner);
+}
 
 }  // namespace kovo::cardtool

@@ -2,6 +2,7 @@
 
 #include "Unit1.h"
 #include "card/card_composer.h"
+#include "card/entries.h"
 #include "resources.h"
 
 TForm2* Form2 = nullptr;
@@ -57,12 +58,20 @@ const FormDef<TForm2>& windowLayout() {
 TForm2::TForm2() { loadLayout(*this, windowLayout()); }
 
 void TForm2::FormActivate(QObject*) {
-  // The photo first: when it fails, the texts keep their previous values.
-  Image2->LoadFromFile(Form1->Edit7->text());
-  Label6->setCaption(Form1->Edit3->text());
-  Label7->setCaption(kovo::card::fullName(Form1->Edit1->text(), Form1->Edit2->text()));
-  Label3->setCaption(kovo::card::dayCode(Form1->ComboBox1->itemIndex()));
-  Label5->setCaption(kovo::card::monthCode(Form1->ComboBox2->itemIndex()));
+  // The card rule is the library's: the labels and the photo take what it made of the entries.
+  // When the photo fails it throws before anything here changed.
+  kovo::card::CardFace face = cardFace();
+  kovo::card::refreshCardFace(face, kovo::card::Entries{.firstName = Form1->Edit1->text(),
+                                                        .surname = Form1->Edit2->text(),
+                                                        .nickname = Form1->Edit3->text(),
+                                                        .photoPath = Form1->Edit7->text(),
+                                                        .dayIndex = Form1->ComboBox1->itemIndex(),
+                                                        .monthIndex = Form1->ComboBox2->itemIndex()});
+  Image2->setGraphic(face.photo);
+  Label6->setCaption(face.nickname);
+  Label7->setCaption(face.fullName);
+  Label3->setCaption(face.dayCode);
+  Label5->setCaption(face.monthCode);
 }
 
 void TForm2::Button1Click(QObject*) { Close(); }

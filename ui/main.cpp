@@ -8,9 +8,7 @@
 #include "forms/application.h"
 #include "forms/startup_probe.h"
 #include "graphics/error.h"
-#ifdef KOVO_HAVE_METAFILE
-#include "metafile/install.h"
-#endif
+#include "metafile/qt_player.h"
 
 int main(int argc, char** argv) {
   if (!kovo::forms::displayAvailable()) {
@@ -18,9 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto qt = kovo::forms::startQt(argc, argv);
-#ifdef KOVO_HAVE_METAFILE
-  kovo::metafile::installDecoders();
-#endif
+  kovo::metafile::setUpQtMetafilePlayer();
 
   kovo::forms::Application app;
   app.setTitle("Kovo Card Generator v2.0");

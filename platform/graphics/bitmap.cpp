@@ -1,6 +1,7 @@
 #include "bitmap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "error.h"
 
@@ -30,7 +31,12 @@ Bitmap::Bitmap(int width, int height, Color fill, const char* message) {
   checkPixelSize(width, height, message);
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  try {
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  } catch (const std::bad_alloc&) {
+    // A size the limits admit that this machine cannot hold is still the picture's own error.
+    throw InvalidGraphic(message, InvalidGraphic::Fault::TooLarge, "no memory for the pixels");
+  }
 }
 
 void Bitmap::fill(const Rect& r, Color c) {

@@ -1,9 +1,8 @@
 #include "bmp_rle.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "error.h"
 
@@ -12,168 +11,240 @@ namespace {
 
 using Fault = InvalidGraphic::Fault;
 
-[[noreturn]] void bad(const char* why) { throwBitmapInvalid(Fault::Damaged, why); }
-
-// Walks the stream once; with a target it paints, without one it only checks.
-class RleWalker {
+// Reads the codes of a stream. Every read says whether the stream held the bytes.
+class Codes {
  public:
-  RleWalker(std::span<const std::byte> stream, const DibHeader& h) : s_(stream), h_(h) {}
-
-  // Paints colours (RLE24) into `colours` or indices (RLE4, RLE8) into `indices`; with neither
-  // it only checks.
-  void run(Bitmap* colours, IndexedBitmap* indices) {
-    target_ = colours;
-    indexed_ = indices;
-    pos_ = 0;
-    x_ = 0;
-    y_ = 0;
-    for (;;) {
-      const unsigned count = next(), code = next();
-      if (count > 0) {
-        run(count, code);
-        continue;
-      }
-      switch (code) {
-        case 0:  // end of line
-          x_ = 0;
-          if (y_ < h_.height) ++y_;
-          break;
-        case 1: return;  // end of bitmap
-        case 2: {
-          const unsigned dx = next(), dy = next();
-          if (x_ + static_cast<int>(dx) > h_.width || y_ + static_cast<int>(dy) > h_.height) bad("RLE delta past the image");
-          x_ += static_cast<int>(dx);
-          y_ += static_cast<int>(dy);
-          break;
-        }
-        default: literal(code); break;
-      }
-    }
-  }
-
- private:
-  unsigned next() {
-    if (pos_ >= s_.size()) bad("RLE stream ends without end of bitmap");
-    return std::to_integer<unsigned>(s_[pos_++]);
-  }
-  void room(unsigned n) const {
-    if (y_ >= h_.height || x_ + static_cast<int>(n) > h_.width) bad("RLE run past the image");
-  }
-  unsigned index(unsigned i) const {
-    if (static_cast<int>(i) >= h_.format.paletteSize()) bad("RLE index outside the palette");
-    return i;
-  }
-  void put(Color c) {
-    if (target_) target_->setPixel(x_, h_.height - 1 - y_, c);
-    ++x_;
-  }
-  // The index row being painted, for whole runs at a time; null when only checking.
-  std::uint8_t* indexRow() const { return indexed_ ? indexed_->row(h_.height - 1 - y_) : nullptr; }
-
-  void run(unsigned n, unsigned value) {
-    room(n);
-    switch (h_.coding) {
-      case Coding::Rle8: {
-        const unsigned c = index(value);
-        if (std::uint8_t* row = indexRow()) std::memset(row + x_, static_cast<int>(c), n);
-        x_ += static_cast<int>(n);
-        break;
-      }
-      case Coding::Rle4: {
-        const unsigned hi = index(value >> 4), lo = (n > 1) ? index(value & 15) : hi;
-        if (std::uint8_t* row = indexRow())
-          for (unsigned i = 0; i < n; ++i) row[x_ + static_cast<int>(i)] = static_cast<std::uint8_t>(i % 2 ? lo : hi);
-        x_ += static_cast<int>(n);
-        break;
-      }
-      default: {
-        // RLE24: the count is followed by one pixel, blue first.
-        const unsigned g = next(), r = next();
-        const Color c = rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(value));
-        for (unsigned i = 0; i < n; ++i) put(c);
-        break;
-      }
-    }
-  }
-  // The next `n` bytes of the stream, which must hold them.
+  Codes(std::span<const std::byte> s, std::size_t pos) : s_(s), pos_(pos) {}
+  std::size_t pos() const { return pos_; }
+  bool has(std::size_t n) const { return s_.size() - pos_ >= n; }
   const std::uint8_t* take(std::size_t n) {
-    if (s_.size() - pos_ < n) bad("RLE stream ends without end of bitmap");
     const auto* p = reinterpret_cast<const std::uint8_t*>(s_.data() + pos_);
     pos_ += n;
     return p;
   }
-  void literal(unsigned n) {
-    room(n);
-    std::size_t bytes = 0;
-    switch (h_.coding) {
-      case Coding::Rle8: {
-        const std::uint8_t* src = take(n);
-        unsigned highest = 0;
-        for (unsigned i = 0; i < n; ++i) highest = std::max<unsigned>(highest, src[i]);
-        index(highest);
-        if (std::uint8_t* row = indexRow()) std::memcpy(row + x_, src, n);
-        x_ += static_cast<int>(n);
-        bytes = n;
-        break;
-      }
-      case Coding::Rle4: {
-        const std::uint8_t* src = take((n + 1) / 2);
-        std::uint8_t* row = indexRow();
-        for (unsigned i = 0; i < n; ++i) {
-          const unsigned v = index(i % 2 ? src[i / 2] & 15u : src[i / 2] >> 4u);
-          if (row) row[x_ + static_cast<int>(i)] = static_cast<std::uint8_t>(v);
-        }
-        x_ += static_cast<int>(n);
-        bytes = (n + 1) / 2;
-        break;
-      }
-      default:
-        for (unsigned i = 0; i < n; ++i) {
-          const unsigned b = next(), g = next(), r = next();
-          put(rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)));
-        }
-        bytes = 3 * std::size_t{n};
-        break;
-    }
-    if (bytes % 2) next();  // literal runs are padded to a 16-bit boundary
-  }
 
+ private:
   std::span<const std::byte> s_;
-  const DibHeader& h_;
-  Bitmap* target_ = nullptr;
-  IndexedBitmap* indexed_ = nullptr;
-  std::size_t pos_ = 0;
-  int x_ = 0, y_ = 0;
+  std::size_t pos_;
 };
+
+// Bytes of a literal of `n` pixels, before its padding to a 16-bit boundary.
+std::size_t literalBytes(Coding c, unsigned n) {
+  switch (c) {
+    case Coding::Rle8: return n;
+    case Coding::Rle4: return (n + 1) / 2;
+    default: return 3 * std::size_t{n};
+  }
+}
 
 }  // namespace
 
-IndexedBitmap::IndexedBitmap(int width, int height, const std::array<Color, 256>& palette)
-    : width_(width), height_(height), palette_(palette) {
-  checkPixelSize(width, height, kBitmapInvalid);
-  // Index 0 is what pixels the stream leaves undefined show.
-  indices_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-}
-
-void IndexedBitmap::sampleRow(int y, std::span<const int> xs, Color* out) const {
-  const std::uint8_t* line = indices_.data() + at(0, y);
-  for (std::size_t i = 0; i < xs.size(); ++i) out[i] = palette_[line[xs[i]]];
-}
-
-std::shared_ptr<const BitmapGraphic> decodeRle(std::span<const std::byte> stream, const DibHeader& header) {
-  std::array<Color, 256> palette;
-  palette.fill(clBlack);  // without a palette, undefined pixels are black
-  for (int i = 0; i < header.format.paletteSize(); ++i) palette[static_cast<std::size_t>(i)] = header.format.paletteEntry(i);
-  RleWalker walker(stream, header);
-  walker.run(nullptr, nullptr);
-  if (header.coding != Coding::Rle24) {
-    auto out = std::make_shared<IndexedBitmap>(header.width, header.height, palette);
-    walker.run(nullptr, out.get());
-    return out;
+RleStream::RleStream(std::span<const std::byte> stream, const DibHeader& h, const RleOptions& options)
+    : stream_(stream), coding_(h.coding), width_(h.width), height_(h.height), lenient_(options.lenient) {
+  auto bad = [&](const char* why) { throw InvalidGraphic(options.message, Fault::Damaged, why); };
+  const int paletteSize = h.format.paletteSize();
+  auto checkIndex = [&](unsigned i) {
+    if (!lenient_ && static_cast<int>(i) >= paletteSize) bad("RLE index outside the palette");
+  };
+  // Strict: the run must fit the image. Lenient: it is cut at the image's edge later.
+  auto room = [&](int x, int y, unsigned n) {
+    if (!lenient_ && (y >= height_ || x + static_cast<int>(n) > width_)) bad("RLE run past the image");
+  };
+  rows_.resize(static_cast<std::size_t>(height_));
+  rows_[0] = {0, 0};
+  Codes in(stream, 0);
+  int x = 0, y = 0;
+  auto enterRow = [&] {
+    if (y < height_ && rows_[static_cast<std::size_t>(y)].x < 0) rows_[static_cast<std::size_t>(y)] = {in.pos(), x};
+  };
+  // The end of the stream before its end-of-bitmap code: the picture ends there if lenient.
+  auto endsHere = [&](std::size_t n) {
+    if (in.has(n)) return false;
+    if (!lenient_) bad("RLE stream ends without end of bitmap");
+    return true;
+  };
+  for (;;) {
+    // Lenient: once past the last row nothing more can be painted.
+    if (lenient_ && y >= height_) return;
+    if (endsHere(2)) return;
+    const std::uint8_t* code = in.take(2);
+    const unsigned count = code[0], value = code[1];
+    if (count > 0) {
+      room(x, y, count);
+      switch (coding_) {
+        case Coding::Rle8: checkIndex(value); break;
+        case Coding::Rle4:
+          checkIndex(value >> 4);
+          if (count > 1) checkIndex(value & 15);
+          break;
+        default:
+          if (endsHere(2)) return;
+          in.take(2);  // RLE24: the count is followed by one pixel, blue first
+          break;
+      }
+      x = std::min(width_, x + static_cast<int>(count));
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        if (y < height_) ++y;
+        enterRow();
+        break;
+      case 1: return;  // end of bitmap
+      case 2: {
+        if (endsHere(2)) return;
+        const std::uint8_t* d = in.take(2);
+        const int dx = d[0], dy = d[1];
+        if (!lenient_ && (x + dx > width_ || y + dy > height_)) bad("RLE delta past the image");
+        x = std::min(width_, x + dx);
+        y = std::min(height_, y + dy);
+        if (dy > 0) enterRow();
+        break;
+      }
+      default: {
+        const std::size_t bytes = literalBytes(coding_, value);
+        room(x, y, value);
+        if (endsHere(bytes)) return;
+        const std::uint8_t* src = in.take(bytes);
+        if (coding_ == Coding::Rle8) {
+          checkIndex(*std::max_element(src, src + bytes));
+        } else if (coding_ == Coding::Rle4) {
+          unsigned highest = 0;
+          for (unsigned i = 0; i < value; ++i) highest = std::max(highest, i % 2 ? src[i / 2] & 15u : src[i / 2] >> 4u);
+          checkIndex(highest);
+        }
+        x = std::min(width_, x + static_cast<int>(value));
+        // Literals are padded to a 16-bit boundary.
+        if (bytes % 2) {
+          if (endsHere(1)) return;
+          in.take(1);
+        }
+        break;
+      }
+    }
   }
-  Bitmap out(header.width, header.height, clBlack, kBitmapInvalid);
-  walker.run(&out, nullptr);
-  return std::make_shared<DecodedBitmap>(std::move(out));
+}
+
+template <typename Pixel>
+void RleStream::paint(int y, Pixel* out) const {
+  // Undefined pixels: index 0, or black.
+  if constexpr (std::is_same_v<Pixel, Color>) std::fill(out, out + width_, clBlack);
+  else std::fill(out, out + width_, Pixel{0});
+  const RowStart start = rows_[static_cast<std::size_t>(height_ - 1 - y)];
+  if (start.x < 0) return;
+  // The stream was checked: every read below lies inside it (a lenient stream may just stop),
+  // and every strict run inside the row. The clamps keep lenient runs inside the row too.
+  Codes in(stream_, start.pos);
+  int x = start.x;
+  auto fill = [&](unsigned n, Pixel v) {
+    const int end = std::min(width_, x + static_cast<int>(n));
+    if (x < end) std::fill(out + x, out + end, v);
+    x = std::max(x, end);
+  };
+  for (;;) {
+    if (!in.has(2)) return;
+    const std::uint8_t* code = in.take(2);
+    const unsigned count = code[0], value = code[1];
+    if (count > 0) {
+      if constexpr (std::is_same_v<Pixel, Color>) {
+        if (!in.has(2)) return;
+        const std::uint8_t* gr = in.take(2);
+        fill(count, rgb(gr[1], gr[0], static_cast<std::uint8_t>(value)));
+      } else if (coding_ == Coding::Rle8) {
+        fill(count, static_cast<std::uint8_t>(value));
+      } else {
+        const auto hi = static_cast<std::uint8_t>(value >> 4), lo = static_cast<std::uint8_t>(value & 15);
+        const int end = std::min(width_, x + static_cast<int>(count));
+        for (int i = 0; x + i < end; ++i) out[x + i] = i % 2 ? lo : hi;
+        x = std::max(x, end);
+      }
+      continue;
+    }
+    if (value == 0 || value == 1) return;  // end of line or of bitmap: the row is done
+    if (value == 2) {
+      if (!in.has(2)) return;
+      const std::uint8_t* d = in.take(2);
+      if (d[1] > 0) return;  // on to a later row
+      x = std::min(width_, x + d[0]);
+      continue;
+    }
+    const std::size_t bytes = literalBytes(coding_, value);
+    if (!in.has(bytes)) return;
+    const std::uint8_t* src = in.take(bytes);
+    const int n = std::min(static_cast<int>(value), width_ - x);
+    for (int i = 0; i < n; ++i) {
+      if constexpr (std::is_same_v<Pixel, Color>) {
+        const std::uint8_t* p = src + 3 * i;
+        out[x + i] = rgb(p[2], p[1], p[0]);
+      } else if (coding_ == Coding::Rle8) {
+        out[x + i] = src[i];
+      } else {
+        out[x + i] = static_cast<std::uint8_t>(i % 2 ? src[i / 2] & 15u : src[i / 2] >> 4u);
+      }
+    }
+    x += std::max(n, 0);
+    if (bytes % 2) {
+      if (!in.has(1)) return;
+      in.take(1);
+    }
+  }
+}
+
+void RleStream::paintRow(int y, std::uint8_t* out) const { paint(y, out); }
+void RleStream::paintRow(int y, Color* out) const { paint(y, out); }
+
+std::array<Color, 256> rlePalette(const PixelFormat& format) {
+  std::array<Color, 256> palette;
+  palette.fill(clBlack);
+  for (int i = 0; i < std::min(format.paletteSize(), 256); ++i) palette[static_cast<std::size_t>(i)] = format.paletteEntry(i);
+  return palette;
+}
+
+RleBitmap::RleBitmap(std::shared_ptr<const ByteBuffer> file, RleStream stream, const std::array<Color, 256>& palette)
+    : file_(std::move(file)), stream_(std::move(stream)), palette_(palette) {}
+
+Color RleBitmap::pixel(int x, int y) const {
+  const int xs[] = {x};
+  Color c = clBlack;
+  sampleRow(y, xs, &c);
+  return c;
+}
+
+void RleBitmap::sampleRow(int y, std::span<const int> xs, Color* out) const {
+  const auto w = static_cast<std::size_t>(stream_.width());
+  if (stream_.indexed()) {
+    std::vector<std::uint8_t> row(w);
+    stream_.paintRow(y, row.data());
+    for (std::size_t i = 0; i < xs.size(); ++i) out[i] = palette_[row[static_cast<std::size_t>(xs[i])]];
+  } else {
+    std::vector<Color> row(w);
+    stream_.paintRow(y, row.data());
+    for (std::size_t i = 0; i < xs.size(); ++i) out[i] = row[static_cast<std::size_t>(xs[i])];
+  }
+}
+
+Bitmap RleBitmap::toBitmap() const {
+  Bitmap out(width(), height(), clBlack, kBitmapInvalid);
+  std::vector<std::uint8_t> row(stream_.indexed() ? static_cast<std::size_t>(width()) : 0);
+  for (int y = 0; y < height(); ++y) {
+    auto line = out.row(y);
+    if (!stream_.indexed()) {
+      stream_.paintRow(y, line.data());
+      continue;
+    }
+    stream_.paintRow(y, row.data());
+    for (std::size_t x = 0; x < line.size(); ++x) line[x] = palette_[row[x]];
+  }
+  return out;
+}
+
+std::shared_ptr<const BitmapGraphic> decodeRle(const std::shared_ptr<const ByteBuffer>& file, std::size_t offset,
+                                               const DibHeader& header) {
+  RleOptions options;
+  options.message = kBitmapInvalid;
+  RleStream stream(file->bytes().subspan(offset), header, options);
+  return std::make_shared<RleBitmap>(file, std::move(stream), rlePalette(header.format));
 }
 
 }  // namespace kovo::bmp

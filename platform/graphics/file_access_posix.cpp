@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <utility>
 
 #include "error.h"
@@ -85,6 +90,51 @@ std::uint64_t physicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+// Reads [at, at + size) of the file into `dst`; the bytes read, short where the file ended.
+std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, dst + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // the file shrank while we read it: keep what it held
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Most of the time of reading a large file goes to the kernel providing fresh pages for the
+// buffer (zeroed, and on a virtual machine often brought back from the host), not to copying:
+// a 144 MB photo takes 0.08 to 0.3 s on one thread here and 0.04 to 0.06 s on four, each
+// reading its own part. The parts are joined before the call returns, so nothing runs on after.
+std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
+  constexpr std::size_t kParts = 4;
+  if (size < kPartsFrom) return readRange(fd, dst, 0, size);
+  const std::size_t part = ((size + kParts - 1) / kParts + kHugePage - 1) / kHugePage * kHugePage;
+  std::array<std::optional<std::size_t>, kParts> got{};
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < kParts && i * part < size; ++i) {
+    const std::size_t at = i * part, n = std::min(part, size - at);
+    try {
+      helpers.emplace_back([&got, fd, dst, at, n, i] { got[i] = readRange(fd, dst + at, at, n); });
+    } catch (const std::system_error&) {
+      got[i] = readRange(fd, dst + at, at, n);  // no thread to be had: this one reads it
+    }
+  }
+  got[0] = readRange(fd, dst, 0, std::min(part, size));
+  for (auto& t : helpers) t.join();
+  // The file is what the parts read up to the first one that came up short.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < kParts && i * part < size; ++i) {
+    if (!got[i]) return std::nullopt;
+    total += *got[i];
+    if (*got[i] < std::min(part, size - i * part)) break;
+  }
+  return total;
+}
+
 }  // namespace
 
 std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
@@ -100,17 +150,10 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   const auto size = static_cast<std::size_t>(st.st_size);
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
-  std::byte* dst = ByteBufferWriter::data(*buf);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(f.fd, dst + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail();
-    if (n == 0) break;  // the file shrank while we read it: keep what it held
-    done += static_cast<std::size_t>(n);
-  }
+  const auto done = readInParts(f.fd, ByteBufferWriter::data(*buf), size);
+  if (!done) return fail();
   // A file that grew while we read it is taken at the size it had when opened.
-  ByteBufferWriter::shorten(*buf, done);
+  ByteBufferWriter::shorten(*buf, *done);
   return buf;
 }
 

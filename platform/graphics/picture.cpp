@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <stdexcept>
 
 #include "bmp_reader.h"
 #include "bmp_writer.h"
@@ -16,8 +18,17 @@ std::shared_ptr<const Graphic> noMetafilePlayer(const std::shared_ptr<const Byte
   throwMetafileInvalid(InvalidGraphic::Fault::Unsupported, "no metafile player installed");
 }
 
-GraphicDecoder g_emf = noMetafilePlayer;
-GraphicDecoder g_wmf = noMetafilePlayer;
+// Written once, by the metafile set-up at start; read by every load after it.
+struct MetafileDecoders {
+  std::mutex lock;
+  GraphicDecoder emf = noMetafilePlayer, wmf = noMetafilePlayer;
+  const void* owner = nullptr;
+};
+
+MetafileDecoders& metafileDecoders() {
+  static MetafileDecoders table;
+  return table;
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -29,20 +40,35 @@ std::string lower(std::string s) {
 std::shared_ptr<const Graphic> decodeBmpFile(const std::shared_ptr<const ByteBuffer>& file) { return decodeBmp(file); }
 std::shared_ptr<const Graphic> decodeIcoFile(const std::shared_ptr<const ByteBuffer>& file) { return decodeIco(file); }
 
-void installMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf) {
-  g_emf = emf ? emf : noMetafilePlayer;
-  g_wmf = wmf ? wmf : noMetafilePlayer;
+void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner) {
+  MetafileDecoders& t = metafileDecoders();
+  std::lock_guard guard(t.lock);
+  if (t.owner == owner && owner) return;
+  if (t.owner || !owner || !emf || !wmf) throw std::logic_error("the metafile decoders are set up once per process");
+  t.emf = std::move(emf);
+  t.wmf = std::move(wmf);
+  t.owner = owner;
 }
 
 GraphicDecoder decoderForFileName(const std::string& path) {
-  // The extension is what follows the last dot of the whole name, as the original took it.
-  const auto dot = path.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  // The extension is what follows the last dot of the file's own name: a dot in a folder's name
+  // ("photos.bmp/me") starts no extension. On Windows a backslash separates folders too.
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\");
+#else
+  const auto slash = path.rfind('/');
+#endif
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   const std::string key = lower(ext);
   if (key == "bmp") return decodeBmpFile;
   if (key == "ico") return decodeIcoFile;
-  if (key == "emf") return g_emf;
-  if (key == "wmf") return g_wmf;
+  if (key == "emf" || key == "wmf") {
+    MetafileDecoders& t = metafileDecoders();
+    std::lock_guard guard(t.lock);
+    return key == "emf" ? t.emf : t.wmf;
+  }
   throw Exception(formatMessage(kUnknownExtension, ext));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,17 +10,20 @@ namespace kovo {
 
 // The decoders, one per kind of picture file. Each takes the whole file and returns the graphic
 // or throws InvalidGraphic with its kind's message.
-using GraphicDecoder = std::shared_ptr<const Graphic> (*)(const std::shared_ptr<const ByteBuffer>& file);
+using GraphicDecoder = std::function<std::shared_ptr<const Graphic>(const std::shared_ptr<const ByteBuffer>& file)>;
 
 std::shared_ptr<const Graphic> decodeBmpFile(const std::shared_ptr<const ByteBuffer>& file);
 std::shared_ptr<const Graphic> decodeIcoFile(const std::shared_ptr<const ByteBuffer>& file);
 
-// The metafile player lives in a library of its own (it draws through QtGui); it installs its
-// decoders here. Until then ".emf" and ".wmf" fail with the metafile message.
-void installMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf);
+// Metafiles are drawn by a player of their own (QtGui's, or Windows' GDI), so their decoders come
+// from the process's one metafile set-up, made at start before any picture loads. Until then
+// ".emf" and ".wmf" fail with the metafile message. `owner` names the set-up: repeating it changes
+// nothing, and a second set-up with another owner is a programming error (std::logic_error), so
+// no part of a process can swap the decoders under another.
+void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner);
 
-// The decoder for a file name's extension (after the last dot, compared without regard to
-// case); throws "Unknown picture file extension (.%s)" for any other.
+// The decoder for a file name's extension (after the last dot of its last path element,
+// compared without regard to case); throws "Unknown picture file extension (.%s)" for any other.
 GraphicDecoder decoderForFileName(const std::string& path);
 
 inline constexpr const char* kUnknownExtension = "Unknown picture file extension (.%s)";

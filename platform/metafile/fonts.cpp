@@ -4,35 +4,15 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringDecoder>
-#include <QThread>
 #include <array>
 #include <map>
-#include <memory>
 #include <mutex>
 
 #include "graphics/cp1252.h"
 
-// Under LeakSanitizer: fontconfig, which the font database loads, keeps a cache allocation for
-// the life of the process inside the library. Weak, so that a program's own list wins.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions();
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kovo::metafile {
 
-bool ensureFontSupport() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (QCoreApplication::instance()) return;
-    static int argc = 3;
-    static char arg0[] = "kovo", arg1[] = "-platform", arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    // Kept for the life of the process and never destroyed: at exit Qt's own globals are gone
-    // before ours, and destroying the application object then crashes.
-    static QGuiApplication* const app = std::make_unique<QGuiApplication>(argc, argv).release();
-    (void)app;
-  });
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
+bool textSupported() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 namespace {
 

@@ -9,10 +9,9 @@
 
 namespace kovo::metafile {
 
-// Text drawing in Qt needs a QGuiApplication (its font database). When the program has none
-// (cardtool, tests, fuzzers) one is made on first use with the "offscreen" platform, so no display
-// is needed. False when text cannot be drawn (another kind of Qt application object exists).
-bool ensureFontSupport();
+// Text drawing in Qt needs a QGuiApplication (its font database), which the player's set-up makes
+// (qt_player.h). False when text cannot be drawn (another kind of Qt application object exists).
+bool textSupported();
 
 // How a face name's characters are encoded.
 enum class FontEncoding { Unicode, Symbol, Wingdings, MtExtra };

@@ -8,6 +8,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/byte_reader.h"
 #include "graphics/error.h"
+#include "graphics/picture.h"
 #include "limits.h"
 #include "metafile_graphic.h"
 #include "record_types.h"
@@ -41,13 +42,15 @@ void checkOwnSize(int w, int h) {
 
 }  // namespace
 
-MetafileGraphic::MetafileGraphic(Format format, std::shared_ptr<const ByteBuffer> file,
+MetafileGraphic::MetafileGraphic(const MetafilePlayer& player, Format format, std::shared_ptr<const ByteBuffer> file,
                                  std::vector<Record> records, Frame frame, int width, int height,
                                  std::uint32_t objectCount)
-    : format_(format), file_(std::move(file)), records_(std::move(records)), frame_(frame),
+    : player_(player), format_(format), file_(std::move(file)), records_(std::move(records)), frame_(frame),
       width_(width), height_(height), objectCount_(objectCount) {}
 
-std::shared_ptr<const MetafileGraphic> loadEmf(const std::shared_ptr<const ByteBuffer>& file) {
+std::shared_ptr<const MetafileGraphic> loadEmf(const std::shared_ptr<const ByteBuffer>& file,
+                                               const MetafilePlayer& player) {
+  if (!file) damaged("no file");
   const auto b = file->bytes();
   if (b.size() > kLimits.maxFileBytes) throwMetafileInvalid(Fault::TooLarge, "file too large");
   ByteReader h(b);
@@ -131,7 +134,7 @@ std::shared_ptr<const MetafileGraphic> loadEmf(const std::shared_ptr<const ByteB
   }
   if (records.empty() && !sawEof && pos < b.size()) damaged("first record after the header");
   const std::uint32_t objects = std::min<std::uint32_t>(std::max<std::uint32_t>(nHandles, 1), kLimits.maxObjects);
-  auto g = std::make_shared<MetafileGraphic>(Format::Emf, file, std::move(records), f, w, hgt, objects);
+  auto g = std::make_shared<MetafileGraphic>(player, Format::Emf, file, std::move(records), f, w, hgt, objects);
   g->setTruncated(!sawEof);
   return g;
 }
@@ -223,7 +226,9 @@ bool wmfWindow(std::span<const std::byte> b, const std::vector<Record>& records,
 
 }  // namespace
 
-std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteBuffer>& file) {
+std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteBuffer>& file,
+                                               const MetafilePlayer& player) {
+  if (!file) damaged("no file");
   const auto b = file->bytes();
   if (b.size() > kLimits.maxFileBytes) throwMetafileInvalid(Fault::TooLarge, "file too large");
   Frame f;
@@ -287,19 +292,21 @@ std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteB
   const int hgt = ownSide((f.bottom - f.top) * 96 / unitsPerInch);
   checkOwnSize(w, hgt);
   const std::uint32_t objects = std::min<std::uint32_t>(std::max<std::uint32_t>(nObjects, 1), kLimits.maxObjects);
-  auto g = std::make_shared<MetafileGraphic>(Format::Wmf, file, std::move(records), f, w, hgt, objects);
+  auto g = std::make_shared<MetafileGraphic>(player, Format::Wmf, file, std::move(records), f, w, hgt, objects);
   g->setTruncated(!sawEof && pos != b.size());
   return g;
 }
 
-std::shared_ptr<const Graphic> decodeEmf(const std::shared_ptr<const ByteBuffer>& file) {
-  if (!file) damaged("no file");
-  return loadEmf(file);
-}
-
-std::shared_ptr<const Graphic> decodeWmf(const std::shared_ptr<const ByteBuffer>& file) {
-  if (!file) damaged("no file");
-  return loadWmf(file);
+void usePlayerForPictures(const MetafilePlayer& player) {
+  // Picture decoders are plain functions: the player they load for is named by the table's owner.
+  setMetafileDecoders(
+      [&player](const std::shared_ptr<const ByteBuffer>& file) -> std::shared_ptr<const Graphic> {
+        return loadEmf(file, player);
+      },
+      [&player](const std::shared_ptr<const ByteBuffer>& file) -> std::shared_ptr<const Graphic> {
+        return loadWmf(file, player);
+      },
+      &player);
 }
 
 }  // namespace kovo::metafile

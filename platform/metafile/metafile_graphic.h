@@ -7,6 +7,7 @@
 
 #include "graphics/file_access.h"
 #include "graphics/graphic.h"
+#include "player.h"
 
 namespace kovo::metafile {
 
@@ -31,17 +32,16 @@ struct Frame {
   bool placeable = false;
 };
 
-// A WMF or EMF picture. The file's bytes stay shared; the records are indexed once at load.
+// A WMF or EMF picture. The file's bytes stay shared; the records are indexed once at load and
+// drawn by the player the picture was loaded for.
 class MetafileGraphic final : public Graphic {
  public:
-  MetafileGraphic(Format format, std::shared_ptr<const ByteBuffer> file, std::vector<Record> records,
-                  Frame frame, int width, int height, std::uint32_t objectCount);
+  MetafileGraphic(const MetafilePlayer& player, Format format, std::shared_ptr<const ByteBuffer> file,
+                  std::vector<Record> records, Frame frame, int width, int height, std::uint32_t objectCount);
   Kind kind() const override { return Kind::Metafile; }
   int width() const override { return width_; }
   int height() const override { return height_; }
-  // Plays the records with the frame stretched onto `r`; a right-to-left or bottom-to-top `r`
-  // mirrors. Clipped to the canvas and to `r`.
-  void draw(Canvas& canvas, const Rect& r) const override;
+  void draw(Canvas& canvas, const Rect& r) const override { player_.draw(*this, canvas, r); }
 
   Format format() const { return format_; }
   const Frame& frame() const { return frame_; }
@@ -53,6 +53,7 @@ class MetafileGraphic final : public Graphic {
   void setTruncated(bool t) { truncated_ = t; }
 
  private:
+  const MetafilePlayer& player_;
   Format format_;
   std::shared_ptr<const ByteBuffer> file_;
   std::vector<Record> records_;
@@ -62,11 +63,11 @@ class MetafileGraphic final : public Graphic {
   bool truncated_ = false;
 };
 
-// The decoders: the whole file in, a MetafileGraphic out, or InvalidGraphic("Metafile is not
-// valid") when nothing of it can be played.
-std::shared_ptr<const Graphic> decodeEmf(const std::shared_ptr<const ByteBuffer>& file);
-std::shared_ptr<const Graphic> decodeWmf(const std::shared_ptr<const ByteBuffer>& file);
-std::shared_ptr<const MetafileGraphic> loadEmf(const std::shared_ptr<const ByteBuffer>& file);
-std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteBuffer>& file);
+// The loaders: the whole file in, a MetafileGraphic drawn by `player` out, or
+// InvalidGraphic("Metafile is not valid") when nothing of it can be played.
+std::shared_ptr<const MetafileGraphic> loadEmf(const std::shared_ptr<const ByteBuffer>& file,
+                                               const MetafilePlayer& player);
+std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteBuffer>& file,
+                                               const MetafilePlayer& player);
 
 }  // namespace kovo::metafile

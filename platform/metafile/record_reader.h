@@ -5,8 +5,6 @@
 #include <span>
 #include <vector>
 
-#include <QPointF>
-
 #include "graphics/byte_reader.h"
 #include "limits.h"
 
@@ -42,17 +40,19 @@ class RecordReader {
     return ok_ && count <= kLimits.maxPointsPerRecord && count * size <= r_.remaining();
   }
 
-  // Points: 32-bit (EMF POINTL) or 16-bit (EMF POINTS, WMF) pairs, x before y.
-  bool points(std::uint32_t count, bool wide, std::vector<QPointF>& out) {
+  // Points: 32-bit (EMF POINTL) or 16-bit (EMF POINTS, WMF) pairs, x before y, into any point
+  // type made from two doubles.
+  template <typename Point>
+  bool points(std::uint32_t count, bool wide, std::vector<Point>& out) {
     if (!fits(count, wide ? 8 : 4)) return ok_ = false;
     out.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
       if (wide) {
         const double x = i32(), y = i32();
-        out[i] = QPointF(x, y);
+        out[i] = Point(x, y);
       } else {
         const double x = i16(), y = i16();
-        out[i] = QPointF(x, y);
+        out[i] = Point(x, y);
       }
     }
     return ok_;

@@ -47,7 +47,7 @@ void writeFile(const std::string& path, const std::vector<std::byte>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TEST(BmpStore, UncompressedFilesKeepTheirRowsAndRleDecodes) {
+TEST(BmpStore, UncompressedFilesKeepTheirRowsAndRleItsStream) {
   EXPECT_TRUE(dynamic_cast<const bmp::RawBitmap*>(decodeBmp(codedBmp(7, 5, 24)).get()));
   EXPECT_TRUE(dynamic_cast<const bmp::RawBitmap*>(decodeBmp(codedBmp(7, 5, 8)).get()));
   BmpSpec rle;
@@ -58,26 +58,62 @@ TEST(BmpStore, UncompressedFilesKeepTheirRowsAndRleDecodes) {
   rle.palette = {clRed};
   rle.pixels = test::Bytes().raw({2, 0, 0, 1}).data;
   const auto decoded = decodeBmp(test::buildBmp(rle));
-  ASSERT_TRUE(dynamic_cast<const bmp::IndexedBitmap*>(decoded.get()));
+  ASSERT_TRUE(dynamic_cast<const bmp::RleBitmap*>(decoded.get()));
   EXPECT_EQ(decoded->pixel(0, 0), clRed);
   EXPECT_EQ(decoded->pixel(1, 0), clRed);
 }
 
-TEST(BmpStore, RleKeepsOneByteAPixel) {
-  // A 4000 x 4000 RLE8 picture that ends at once: 16 MB of indices, not 64 MB of colours.
-  BmpSpec rle;
-  rle.width = 4000;
-  rle.height = 4000;
-  rle.bitsPerPixel = 8;
-  rle.compression = 1;
-  rle.palette = {rgb(0, 0, 255)};
-  rle.pixels = test::Bytes().raw({0, 1}).data;
-  const auto file = test::buildBmp(rle);
-  test::AllocationProbe probe;
-  const auto decoded = decodeBmp(file);
-  EXPECT_LT(probe.peak(), std::size_t{17} << 20);
-  EXPECT_GE(probe.peak(), std::size_t{16'000'000});
-  EXPECT_EQ(decoded->pixel(3999, 3999), rgb(0, 0, 255));  // undefined pixels take index 0
+TEST(BmpStore, RleCostsItsStreamAndTheRowsDrawnNotTheClaimedSize) {
+  // RLE pictures of 30000 x 30000 (the largest the limits admit) that end at once, or paint one
+  // run in the bottom row and one in the top row: loading holds the stream and a row index (16
+  // bytes a row, 480 KB), drawing paints only the rows it samples. Decoded they would take
+  // 900 MB of indices or 3.6 GB of colours.
+  struct Case {
+    const char* what;
+    unsigned bits, compression;
+    std::vector<std::uint8_t> stream;
+    Color bottomLeft, top, elsewhere;  // at (0, 29999), (4, 0) and elsewhere
+  };
+  const Color red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+  // Four pixels at the left of the bottom row, then deltas of (0, 255) climb to the top row,
+  // where four more follow from x 4.
+  std::vector<std::uint8_t> climb = {4, 1};
+  for (int i = 0; i < 29999 / 255; ++i) climb.insert(climb.end(), {0, 2, 0, 255});
+  climb.insert(climb.end(), {0, 2, 0, static_cast<std::uint8_t>(29999 % 255), 4, 1, 0, 1});
+  std::vector<std::uint8_t> climb24 = {4, 0, 0, 255};
+  for (int i = 0; i < 29999 / 255; ++i) climb24.insert(climb24.end(), {0, 2, 0, 255});
+  climb24.insert(climb24.end(), {0, 2, 0, static_cast<std::uint8_t>(29999 % 255), 4, 0, 0, 255, 0, 1});
+  const Case cases[] = {
+      {"RLE8 ending at once", 8, 1, {0, 1}, blue, blue, blue},
+      {"RLE4 ending at once", 4, 2, {0, 1}, blue, blue, blue},
+      {"RLE24 ending at once", 24, 4, {0, 1}, clBlack, clBlack, clBlack},
+      {"RLE8 with a run at the bottom and the top", 8, 1, climb, red, red, blue},
+      {"RLE24 with a run at the bottom and the top", 24, 4, climb24, red, red, clBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpSpec rle;
+    rle.width = 30000;
+    rle.height = 30000;
+    rle.bitsPerPixel = c.bits;
+    rle.compression = c.compression;
+    if (c.bits == 24) rle.headerSize = 64;  // RLE24 is an OS/2 bitmap's
+    if (c.bits != 24) rle.palette = {blue, red};
+    for (const std::uint8_t b : c.stream) rle.pixels.push_back(std::byte{b});
+    const auto file = test::buildBmp(rle);
+    test::AllocationProbe probe;
+    const auto decoded = decodeBmp(file);
+    Bitmap card(92, 116, clWhite);
+    Canvas canvas(card);
+    canvas.StretchDraw(Rect{0, 0, 92, 116}, decoded.get());
+    // The file, the row index, and a row buffer at a time.
+    EXPECT_LT(probe.peak(), file.size() + (std::size_t{2} << 20));
+    EXPECT_EQ(decoded->pixel(0, 29999), c.bottomLeft);
+    EXPECT_EQ(decoded->pixel(4, 0), c.top);
+    EXPECT_EQ(decoded->pixel(3, 0), c.elsewhere);
+    EXPECT_EQ(decoded->pixel(15000, 15000), c.elsewhere);
+    EXPECT_EQ(card.pixel(0, 115), c.elsewhere) << "the stretch samples no pixel of the four-pixel runs";
+  }
 }
 
 TEST(BmpStore, TheLoadedPictureIsASnapshotOfTheFile) {

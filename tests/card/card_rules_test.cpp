@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "card/card_face.h"
+#include "card/entries.h"
+#include "graphics/bmp_writer.h"
 #include "graphics/error.h"
+#include "temp_dir.h"
 
 namespace kovo::card {
 
@@ -39,20 +42,61 @@ TEST(FullName, IsFirstNameSpaceSurnameUntrimmed) {
 }
 
 TEST(RefreshCardFace, FillsEveryFieldFromTheEntries) {
+  kovo::test::TempDir dir;
+  Bitmap pattern(3, 5, rgb(10, 20, 30));
+  pattern.setPixel(2, 4, rgb(200, 100, 50));
+  const std::string photoPath = dir.file("foto.BMP");
+  saveBmp(pattern, photoPath);
+  struct Case {
+    const char* name;
+    Entries entries;
+    const char* day;
+    const char* month;
+    const char* fullName;
+  };
+  const Case cases[] = {
+      {"last day and month", {"Anna", "Bianchi", "Annie", photoPath, 30, 11}, "28", "43", "Anna Bianchi"},
+      {"nothing selected, empty names", {"", "", "", photoPath, -1, -1}, "245", "88", " "},
+      {"first day, second month", {" a ", "b ", "x", photoPath, 0, 1}, "238", "88", " a  b "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFace face;
+    face.nickname = "before";
+    refreshCardFace(face, c.entries);
+    EXPECT_EQ(face.nickname, c.entries.nickname);
+    EXPECT_EQ(face.fullName, c.fullName);
+    EXPECT_EQ(face.dayCode, c.day);
+    EXPECT_EQ(face.monthCode, c.month);
+    // The fixed parts are never written.
+    EXPECT_EQ(cardNumber(face), std::string("0001-") + c.day + "-" + c.month);
+    ASSERT_NE(face.photo, nullptr);
+    EXPECT_EQ(face.photo->width(), 3);
+    EXPECT_EQ(face.photo->height(), 5);
+    ASSERT_EQ(face.photo->kind(), Graphic::Kind::Bitmap);
+    const auto& shown = static_cast<const BitmapGraphic&>(*face.photo);
+    EXPECT_EQ(shown.pixel(0, 0), rgb(10, 20, 30));
+    EXPECT_EQ(shown.pixel(2, 4), rgb(200, 100, 50));
+  }
+}
+
+TEST(RefreshCardFace, AFailingPhotoLeavesEveryFieldAsItWas) {
+  kovo::test::TempDir dir;
+  const std::string good = dir.file("buona.bmp");
+  saveBmp(Bitmap(4, 4, rgb(1, 2, 3)), good);
   CardFace face;
-  Entries e;
-  e.firstName = "Anna";
-  e.surname = "Bianchi";
-  e.nickname = "Annie";
-  e.dayIndex = 30;
-  e.monthIndex = 11;
-  e.photoPath = "";
-  // The photo comes first: an empty path fails and nothing else changes.
-  EXPECT_THROW(refreshCardFace(face, e), Exception);
-  EXPECT_EQ(face.nickname, "Nick");
-  EXPECT_EQ(face.fullName, "Nome-cognome");
-  EXPECT_EQ(face.dayCode, "000");
-  EXPECT_EQ(face.monthCode, "00");
+  refreshCardFace(face, Entries{"Anna", "Bianchi", "Annie", good, 30, 11});
+  const auto photo = face.photo;
+  ASSERT_NE(photo, nullptr);
+  for (const std::string& bad : {std::string(), dir.file("manca.bmp"), dir.file("foto.jpeg"), dir.path().string()}) {
+    SCOPED_TRACE("photo path \"" + bad + "\"");
+    EXPECT_THROW(refreshCardFace(face, Entries{"X", "Y", "Z", bad, 0, 0}), Exception);
+    EXPECT_EQ(face.photo, photo);
+    EXPECT_EQ(face.nickname, "Annie");
+    EXPECT_EQ(face.fullName, "Anna Bianchi");
+    EXPECT_EQ(face.dayCode, "28");
+    EXPECT_EQ(face.monthCode, "43");
+  }
 }
 
 }  // namespace kovo::card

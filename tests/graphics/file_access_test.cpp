@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "graphics/error.h"
 #include "graphics/file_access.h"
 #include "temp_dir.h"
@@ -19,6 +21,23 @@ TEST(FileAccess, ReadsAWholeFileAsASnapshot) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf->data()), buf->size()), "hello");
   test::writeText(dir.file("empty"), "");
   EXPECT_EQ(readRegularFile(dir.file("empty"))->size(), 0u);
+}
+
+TEST(FileAccess, ReadsEveryByteOfFilesOfEverySize) {
+  // Large files are read in parts at once; the sizes fall at and around where the parts start
+  // and where they meet.
+  const std::size_t mib = std::size_t{1} << 20;
+  const std::size_t sizes[] = {1, 4095, 4097, 16 * mib - 1, 16 * mib, 16 * mib + 1, 37 * mib + 12345};
+  test::TempDir dir;
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::vector<std::byte> want(size);
+    for (std::size_t i = 0; i < size; ++i) want[i] = std::byte(static_cast<unsigned char>((i * 131) ^ (i >> 20)));
+    test::writeAll(dir.file("f"), want);
+    const auto got = readRegularFile(dir.file("f"));
+    ASSERT_EQ(got->size(), size);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got->data())) << "the bytes read differ from the file";
+  }
 }
 
 TEST(FileAccess, WritesUnderExactlyTheGivenNameReplacingTheOldFile) {

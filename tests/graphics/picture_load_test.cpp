@@ -39,8 +39,13 @@ TEST(PictureLoad, ChoosesTheKindByTheExtensionAfterTheLastDot) {
       {"photo.ico", "Icon image is not valid"},      // BMP bytes are no icon
       {"photo.emf", "Metafile is not valid"},
       {"photo.WMF", "Metafile is not valid"},
+      // The extension is the file's own: a dot in a folder's name starts none.
+      {"photos.bmp/photo", "Unknown picture file extension (.)"},
+      {"photos.bmp/photo.txt", "Unknown picture file extension (.txt)"},
+      {"photos.v2/photo.bmp", ""},
   };
   for (const auto& c : cases) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(c.name)).parent_path());
     test::writeAll(dir.file(c.name), smallBmp(clRed));
     Picture p;
     EXPECT_EQ(loadError(p, dir.file(c.name)), c.error) << c.name;

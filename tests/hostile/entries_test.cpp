@@ -6,6 +6,7 @@
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
+#include "card/entries.h"
 #include "card_test_util.h"
 #include "graphics/bmp_reader.h"
 #include "graphics/bmp_writer.h"

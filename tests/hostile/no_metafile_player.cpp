@@ -1,6 +1,6 @@
 // Builds without QtGui have no metafile player: ".emf" and ".wmf" keep failing as unsupported.
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 
 namespace kovo::metafile {
-void installDecoders() {}
+void setUpQtMetafilePlayer() {}
 }  // namespace kovo::metafile

@@ -8,12 +8,13 @@
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
+#include "card/entries.h"
 #include "file_builders.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 #include "soak_memory.h"
 #include "temp_dir.h"
 
@@ -29,7 +30,7 @@ struct Photo {
 }  // namespace
 
 TEST(Soak, AThousandRoundsOfEntriesPreviewAndSaveDoNotGrowMemory) {
-  metafile::installDecoders();
+  metafile::setUpQtMetafilePlayer();
   test::TempDir dir;
   saveBmp(Bitmap(300, 200, rgb(30, 60, 90)), dir.file("photo.bmp"));
   test::writeAll(dir.file("photo.wmf"), smallWmf());

@@ -13,6 +13,7 @@
 #include "metafile/fonts.h"
 #include "metafile/limits.h"
 #include "metafile/metafile_graphic.h"
+#include "metafile/qt_player.h"
 #include "metafile/record_types.h"
 #include "metafile_writer.h"
 
@@ -22,6 +23,13 @@ namespace {
 
 constexpr std::uint32_t kRed = 0x0000FF;  // COLORREF
 constexpr Color kRedPixel = rgb(255, 0, 0);
+
+std::shared_ptr<const MetafileGraphic> decodeEmf(const std::shared_ptr<const ByteBuffer>& file) {
+  return loadEmf(file, qtPlayer());
+}
+std::shared_ptr<const MetafileGraphic> decodeWmf(const std::shared_ptr<const ByteBuffer>& file) {
+  return loadWmf(file, qtPlayer());
+}
 
 // EMF: frame 25 mm square on a 4 px/mm reference device, so the frame is 100 x 100 device
 // pixels and, drawn at 100 x 100, a device pixel is an output pixel.
@@ -375,7 +383,8 @@ TEST(MetafileText, FontWidthIsTheWeightedAverageCharacterWidth) {
 // Faces map to metric-compatible installed families where there are any, so text keeps the width
 // its metafile laid out; the second choice is what shows when that family is not installed.
 TEST(MetafileText, WindowsFacesMapToTheirMetricCompatibleFamilies) {
-  ASSERT_TRUE(ensureFontSupport());
+  (void)qtPlayer();
+  ASSERT_TRUE(textSupported());
   struct FaceCase {
     const char* face;
     const char* metricTwin;
@@ -521,7 +530,7 @@ TEST(MetafileLoad, DamageFailsOrPlaysUpToTheDamage) {
   const auto whole = w.finish();
   const auto bytes = whole->bytes();
   const auto cut = ByteBuffer::copyOf(bytes.first(bytes.size() - 20 - 10));  // EOF and half the last rectangle
-  const auto g = loadEmf(cut);
+  const auto g = decodeEmf(cut);
   EXPECT_TRUE(g->truncated());
   const Bitmap b = play(cut, true);
   EXPECT_EQ(b.pixel(25, 25), kRedPixel);

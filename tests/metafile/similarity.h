@@ -18,7 +18,7 @@ namespace kovo::metafile::test {
 // channel's), so ink of the wrong colour scores low in the channel where it differs even when its
 // shape is right.
 //
-// `b` is our rendering and `a` a peer's. We draw aliased, as the original did: a pen thinner than
+// `b` is our rendering and `a` a peer's. We draw aliased, as GDI draws metafiles: a pen thinner than
 // a pixel is a full pixel of ink, and small glyphs are solid; the peers draw both antialiased, at
 // their true, fainter weight. So b's ink (I_B and G_B together) may be weighed by one gain k in
 // {1, 0.9, ..., 0.5}, the best kept. The gain is the same for every pixel and channel: it cannot
@@ -27,7 +27,7 @@ namespace kovo::metafile::test {
 double similarity(const QImage& a, const QImage& b);
 
 // A rendering matches a peer's when the score reaches this. Chosen from the scores of renderings
-// known wrong (blank, shifted, scaled, recoloured; see the corpus test) and of faithful ones,
+// known wrong (blank, shifted, scaled, recoloured; see the corpus test) and of correct ones,
 // which antialiasing and font differences keep well below 1.
 inline constexpr double kMatch = 0.60;
 

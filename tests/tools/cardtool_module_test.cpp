@@ -14,11 +14,12 @@
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
+#include "card/entries.h"
 #include "graphics/bmp_reader.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
-#include "metafile/install.h"
+#include "metafile/qt_player.h"
 #include "metafile/record_types.h"
 #include "metafile_writer.h"
 #include "temp_dir.h"
@@ -151,7 +152,7 @@ std::shared_ptr<const ByteBuffer> wmfFixture() {
 
 class CardtoolModule : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { metafile::installDecoders(); }
+  static void SetUpTestSuite() { metafile::setUpQtMetafilePlayer(); }
   void SetUp() override {
     save(emfFixture(), dir.file("drawing.emf"));
     save(wmfFixture(), dir.file("drawing.wmf"));

@@ -8,12 +8,15 @@
 namespace kovo::metafile_module {
 
 // Raised whenever PlayerEntry changes, so that a module left from another build is refused.
-inline constexpr std::uint32_t kInterfaceVersion = 1;
+inline constexpr std::uint32_t kInterfaceVersion = 2;
+
+// A picture decoder across the module's boundary: a plain function.
+using ModuleDecoder = std::shared_ptr<const Graphic> (*)(const std::shared_ptr<const ByteBuffer>& file);
 
 struct PlayerEntry {
   std::uint32_t interfaceVersion;
-  GraphicDecoder emf;
-  GraphicDecoder wmf;
+  ModuleDecoder emf;
+  ModuleDecoder wmf;
 };
 
 inline constexpr const char* kEntrySymbol = "kovo_metafile_player_entry";

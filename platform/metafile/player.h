@@ -1,0 +1,23 @@
+#pragma once
+#include "graphics/canvas.h"
+
+namespace kovo::metafile {
+
+class MetafileGraphic;
+
+// Draws a loaded metafile's checked records. Each process has one, set up explicitly at start:
+// QtGui's on Linux (qt_player.h), Windows' GDI on Windows. Players are stateless and live for the
+// whole process, so a graphic may keep a reference to the one it was loaded for.
+class MetafilePlayer {
+ public:
+  virtual ~MetafilePlayer() = default;
+  // Plays the records with the frame stretched onto `r`; a right-to-left or bottom-to-top `r`
+  // mirrors. Clipped to the canvas and to `r`.
+  virtual void draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) const = 0;
+};
+
+// Makes ".emf" and ".wmf" pictures load for `player` in this process (Picture::LoadFromFile and
+// decoderForFileName). The one call of a program's metafile set-up.
+void usePlayerForPictures(const MetafilePlayer& player);
+
+}  // namespace kovo::metafile
