@@ -24,6 +24,7 @@ import tempfile
 PIXEL_UNITS = 1024
 PIXEL_SIZE = 11
 ASCENT, DESCENT = 10, 3  # the outline face's line, in pixels
+RELEASE_EPOCH = 1796083200  # 2026-12-01 00:00 UTC, the faces' date
 
 
 class BdfError(Exception):
@@ -370,7 +371,13 @@ def outline_face(font, style):
     gasp.version = 1
     gasp.gaspRange = {0xFFFF: 0}
     fb.font["gasp"] = gasp
-    fb.font["head"].macStyle = 1 if bold else 0
+    head = fb.font["head"]
+    head.macStyle = 1 if bold else 0
+    # The same bytes from the same font at every build: dated by SOURCE_DATE_EPOCH when the
+    # build sets it, else by the version's fixed date, never by the clock.
+    from fontTools.misc.timeTools import timestampSinceEpoch
+    head.created = head.modified = timestampSinceEpoch(int(os.environ.get("SOURCE_DATE_EPOCH", RELEASE_EPOCH)))
+    fb.font.recalcTimestamp = False
     return fb.font
 
 
