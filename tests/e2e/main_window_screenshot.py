@@ -30,11 +30,18 @@ def need(tool):
     return path
 
 
-def free_display():
-    for n in range(90, 140):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return ":%d" % n
-    raise RuntimeError("no free X display number")
+def start_xvfb():
+    """Xvfb on a display number it picks itself, so tests running side by side never share one."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
 
 
 def wait_for(predicate, timeout, what):
@@ -138,10 +145,12 @@ def main():
     glyphs = read_bdf(bdf)
     template = Image.open(template_path).convert("RGB")
     about_picture = Image.open(about_path).convert("RGB")
-    photo = os.path.join(artifacts, "photo.bmp")
+    photo = os.path.join(artifacts, "photo@%g.bmp" % scale)
     Image.new("RGB", (20, 30), (0, 0, 200)).save(photo)
 
-    display = free_display()
+    procs = []
+    xvfb, display = start_xvfb()
+    procs.append(xvfb)
     env = dict(os.environ, DISPLAY=display)
     for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
         env.pop(name, None)
@@ -175,11 +184,7 @@ def main():
         if stray:
             problems.append("%s: %d pixels of a third colour" % (what, stray))
 
-    procs = []
     try:
-        procs.append(subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X" + display[1:]), 10, "Xvfb")
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
         app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
