@@ -27,10 +27,8 @@ class PreviewTest : public UiTest {
     retype(Form1->Edit1, first);
     retype(Form1->Edit2, surname);
     retype(Form1->Edit3, nick);
-    Form1->ComboBox1->clearEditText();
-    type(Form1->ComboBox1, day);
-    Form1->ComboBox2->clearEditText();
-    type(Form1->ComboBox2, month);
+    pickFromList(Form1->ComboBox1, day);
+    pickFromList(Form1->ComboBox2, month);
   }
   void generate() {
     click(Form1->Button2);
