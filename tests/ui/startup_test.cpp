@@ -198,6 +198,17 @@ TEST_F(StartupTest, EveryControlHasAnAccessibleName) {
   }
 }
 
+TEST_F(StartupTest, AboutCreditsStayClearOfTheLogo) {
+  // A gap of at least a few pixels between every credit line and the picture beside them.
+  constexpr int kGap = 8;
+  for (forms::Label* l : {Form3->Label1, Form3->Label2, Form3->Label3, Form3->Label4, Form3->Label5, Form3->Label6,
+                          Form3->Label7}) {
+    SCOPED_TRACE(l->caption());
+    EXPECT_FALSE(l->caption().empty());
+    EXPECT_LE(l->x() + l->width() + kGap, Form3->Image1->x());
+  }
+}
+
 TEST_F(StartupTest, ExitEndsTheEventLoop) {
   QTimer::singleShot(50, [] { chooseMenu(Form1->File1, Form1->Exit1); });
   // A watchdog, so a broken Exit fails instead of hanging.
