@@ -135,7 +135,7 @@ Bitmap decodePng(std::span<const std::byte> data) {
   return out;
 }
 
-#else
+#elif !defined(KOVO_PNG_WIC)  // Windows decodes through its own codec: ico_png_win.cpp
 
 Bitmap decodePng(std::span<const std::byte>) {
   throwIconInvalid(Fault::Unsupported, "built without libpng");
