@@ -17,6 +17,15 @@
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// shellapi after windows.h
+#include <shellapi.h>
+#endif
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
 #elif defined(KOVO_HAVE_METAFILE)
@@ -115,6 +124,30 @@ int render(const Args& a) {
   return 0;
 }
 
+#ifdef _WIN32
+// Windows hands the narrow argv over in the ANSI code page, which holds few of the names a file
+// can have; the program takes its paths as UTF-8, so the arguments come from the UTF-16
+// command line instead.
+char** utf8Arguments(int& argc) {
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!wide) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
+    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
+    args.push_back(std::move(a));
+  }
+  LocalFree(wide);
+  for (auto& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = n;
+  return pointers.data();
+}
+#endif
+
 // The one place that sets up how this build of cardtool plays metafiles.
 void setUpMetafiles() {
 #ifdef KOVO_METAFILE_MODULE
@@ -127,6 +160,9 @@ void setUpMetafiles() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (char** utf8 = utf8Arguments(argc)) argv = utf8;
+#endif
   setUpMetafiles();
   if (argc < 2) usage();
   const std::string cmd = argv[1];

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef _WIN32
+// Windows' C library tells the size the heap gave a block with _msize.
+static std::size_t malloc_usable_size(void* p) { return _msize(p); }
+#endif
+
 namespace {
 std::atomic<std::size_t> g_inUse{0};
 std::atomic<std::size_t> g_peak{0};

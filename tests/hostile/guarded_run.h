@@ -1,4 +1,7 @@
 #pragma once
+#ifdef _WIN32
+#include "../windows/guarded_run_win.h"  // the same under a job object
+#else
 // Runs one hostile case in a forked child, so that a crash, a hang or a runaway allocation is
 // reported as a failed case instead of taking the whole test binary down.
 #include <signal.h>
@@ -115,3 +118,4 @@ inline GuardedResult runGuarded(const std::function<std::string()>& body, std::c
 }
 
 }  // namespace kovo::hostile
+#endif  // _WIN32
