@@ -321,5 +321,46 @@ TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
   EXPECT_EQ(blended, 0);
 }
 
+
+// Run with QT_SCALE_FACTOR=2 (ctest ui.scaled): a control's text is the label font's pixels,
+// each a 2 x 2 square, as the labels beside it are.
+class ScaledFaceTest : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KOVO_EXPECT_SCALE") || std::string(std::getenv("KOVO_EXPECT_SCALE")) != "2")
+      GTEST_SKIP() << "runs under QT_SCALE_FACTOR=2 (ctest -R ui.scaled)";
+    UiTest::SetUp();
+  }
+};
+
+Points doubled(const Points& ink) {
+  Points out;
+  for (auto [x, y] : ink)
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) out.insert({2 * x + dx, 2 * y + dy});
+  return out;
+}
+
+TEST_F(ScaledFaceTest, ControlsDrawTheLabelsPixelsTwiceAsLarge) {
+  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 2.0);
+  struct Case {
+    const char* text;
+    QWidget* widget;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"Gruppo Sanguigno", Form1->ComboBox3->lineEdit(), kBlack},
+      {"Kg:", Form1->Edit5, kBlack},
+      {"Femmina", Form1->RadioGroup1->button(1), kRed},
+      {"Gruppo sanguigno", Form1->Label5, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Seen seen = seenDevice(c.widget, c.colour);
+    EXPECT_EQ(differing(seen.ink, doubled(labelInk(c.text, false))), 0);
+    EXPECT_EQ(seen.grey, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kovo::uitest
