@@ -53,12 +53,21 @@ std::string noDisplayMessage(const std::string& program) {
 }
 
 std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
-  // Layouts are at 96 dpi; scaling by whole factors keeps every bitmap pixel square.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // Layouts are at 96 dpi and scale in proportion with the screen, fractional factors too: the
+  // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
+  // (paint_crisp.h), so nothing turns grey.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   auto app = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  // The windows' own font everywhere, boxes and drop-down lists too: one font to look up.
-  QApplication::setFont(qtFont(FontDef{}));
+  registerOutlineFaces();
+  // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
+  // desktop's theme gives fonts of their own are named, so the theme cannot override them.
+  const QFont font = qtFont(FontDef{});
+  QApplication::setFont(font);
+  for (const char* cls : {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
+                          "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
+                          "QAbstractItemView", "QListView", "QHeaderView"})
+    QApplication::setFont(font, cls);
   QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
   return app;
 }

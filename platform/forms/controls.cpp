@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QListView>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include "fonts.h"
@@ -115,6 +117,26 @@ void RadioGroup::setItemIndex(int index) {
   }
 }
 
+void RadioGroup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // An etched frame, a dark line with a light one inside it, seen on any window colour.
+  const QRect frame = rect().adjusted(0, kFrameTop, -1, -1);
+  p.setPen(QColor(128, 128, 128));
+  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.setPen(QColor(255, 255, 255));
+  p.drawRect(frame.adjusted(1, 1, 0, 0));
+  // The caption sits on the top line over a gap of the window's colour, its text cell at the
+  // top of the group, as a label's would be.
+  const QString caption = title();
+  if (caption.isEmpty()) return;
+  const QFontMetrics metrics(font());
+  const int textWidth = metrics.horizontalAdvance(caption);
+  p.fillRect(QRect(kCaptionLeft - 1, 0, textWidth + 2, BitmapFont::kCellHeight), palette().color(QPalette::Window));
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.setFont(font());
+  p.drawText(QPoint(kCaptionLeft, BitmapFont::kBaseline), caption);
+}
+
 QRadioButton* RadioGroup::button(int index) const {
   return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -132,6 +154,16 @@ void CheckBox::onEvent(std::function<void()> handler) {
 Button::Button(Form& form, const Settings& s) : QPushButton(qs(s.text), form.client()) {
   placeControl(*this, form, s);
   setAutoDefault(false);
+}
+
+void Button::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    e->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
 }
 
 void Button::onEvent(std::function<void()> handler) {

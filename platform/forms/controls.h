@@ -38,8 +38,8 @@ class ComboBox : public QComboBox {
   std::string text() const;
 };
 
-// Mutually exclusive choices under a caption. The click handler runs when the user selects an
-// item other than the selected one.
+// Mutually exclusive choices in a frame whose top line carries the caption. The click handler
+// runs when the user selects an item other than the selected one.
 class RadioGroup : public QGroupBox {
  public:
   RadioGroup(Form& form, const Settings& s);
@@ -49,6 +49,14 @@ class RadioGroup : public QGroupBox {
   QRadioButton* button(int index) const;
   int count() const { return static_cast<int>(buttons_.size()); }
   void onEvent(std::function<void()> handler) { onClick_ = std::move(handler); }
+
+  // The frame's top line, in the group's coordinates: through the middle of the caption's
+  // 13-pixel text cell.
+  static constexpr int kFrameTop = 6;
+  static constexpr int kCaptionLeft = 8;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
  private:
   std::vector<QRadioButton*> buttons_;
@@ -64,11 +72,15 @@ class CheckBox : public QCheckBox {
   void onEvent(std::function<void()> handler);
 };
 
+// A push button: a click, Space or Enter while it has the focus presses it.
 class Button : public QPushButton {
  public:
   Button(Form& form, const Settings& s);
   static Button* create(Form& form, const Settings& s) { return new Button(form, s); }
   void onEvent(std::function<void()> handler);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Position, size, visibility, enabled state, font and colour of a Qt control from its settings.

@@ -47,6 +47,12 @@ QImage Label::render() const {
   return toQImage(b);
 }
 
-void Label::paintEvent(QPaintEvent*) { paintCrisp(*this, render()); }
+void Label::paintEvent(QPaintEvent*) {
+  if (wholeScale(*this)) return paintCrisp(*this, render());
+  // On a fractional scale the caption is drawn as the controls draw their text.
+  const Color back = renderColor(form_.color());
+  paintOutlineText(*this, font_, toQt(cp1252ToUtf8(cp1252_)), QColor(redOf(color_), greenOf(color_), blueOf(color_)),
+                   transparent_ ? std::nullopt : std::optional<QColor>(QColor(redOf(back), greenOf(back), blueOf(back))));
+}
 
 }  // namespace kovo::forms

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "fonts.h"
+#include "work_cost.h"
 
 namespace kovo::metafile {
 
@@ -177,7 +178,7 @@ QPen Device::qtPen() const {
   QPen q(qc(p.color));
   double w = p.cosmetic ? 0 : p.width * outputScale();
   if (!std::isfinite(w) || w < 1.5) w = 0;
-  w = std::min(w, 1e5);
+  w = std::min(w, 32767.0);  // Qt refuses wider pens (and would draw one pixel wide)
   q.setWidthF(w);
   const std::uint32_t style = p.style & 0xF;
   switch (style) {
@@ -266,10 +267,13 @@ bool Device::applyRop2(QColor& color) {
   return true;
 }
 
-void Device::chargeArea(const QRectF& r) {
-  const QRectF c = r.normalized().intersected(QRectF(bounds_));
-  if (c.isEmpty()) return;
-  charge(static_cast<std::int64_t>(c.width() * c.height() / 64.0));
+bool Device::afford(std::int64_t units) const {
+  if (units > kLimits.maxWorkPerPlayback - work_) {
+    work_ = kLimits.maxWorkPerPlayback + 1;
+    return false;
+  }
+  work_ += units;
+  return true;
 }
 
 // ----- clipping
@@ -277,6 +281,8 @@ void Device::chargeArea(const QRectF& r) {
 // The pixels a filled path covers inside the target rectangle, as a region. Drawn rather than
 // converted (QRegion's own polygon conversion leaks on degenerate input).
 QRegion Device::regionOf(const QPainterPath& path) const {
+  const QPainterPath clamped = clamp(path);
+  if (!afford(fillCost(measurePath(clamped, QRectF(bounds_)), QRectF(bounds_), QRectF(bounds_)))) return QRegion();
   QImage mask(bounds_.size(), QImage::Format_RGB32);
   if (mask.isNull()) return QRegion();
   mask.fill(Qt::white);
@@ -286,7 +292,7 @@ QRegion Device::regionOf(const QPainterPath& path) const {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     p.translate(-bounds_.left(), -bounds_.top());
-    p.drawPath(clamp(path));
+    p.drawPath(clamped);
   }
   QList<QRect> spans;
   for (int y = 0; y < mask.height(); ++y) {
@@ -422,7 +428,8 @@ void Device::fillOutput(const QPainterPath& out, const Brush& brush, Qt::FillRul
   if (b.style() == Qt::SolidPattern || (brush.style == 2 && b.style() != Qt::NoBrush)) b.setColor(c);
   QPainterPath p = clamp(out);
   p.setFillRule(rule);
-  chargeArea(p.controlPointRect());
+  const QRectF drawn(bounds_);
+  if (!afford(fillCost(measurePath(p, drawn), p.controlPointRect(), drawn))) return;
   painter_.setBackgroundMode(st_.bkMode == 2 ? Qt::OpaqueMode : Qt::TransparentMode);
   painter_.setBackground(qc(st_.bkColor));
   painter_.setPen(Qt::NoPen);
@@ -445,8 +452,13 @@ void Device::strokeOutput(const QPainterPath& out) {
   painter_.setBrush(Qt::NoBrush);
   painter_.setTransform(QTransform());
   const QPainterPath p = clamp(out);
-  if (q.widthF() > 2) chargeArea(p.controlPointRect());
-  painter_.drawPath(p);
+  const double w = q.widthF();
+  const QRectF reach = QRectF(bounds_).adjusted(-w, -w, w, w);
+  forEachPiece(p, kStrokePieceElements, [&](const QPainterPath& piece) {
+    if (!afford(strokeCost(measurePath(piece, reach), w))) return false;
+    painter_.drawPath(piece);
+    return true;
+  });
 }
 
 void Device::emitFigure(const QPainterPath& logical, bool closed) {
@@ -684,7 +696,7 @@ void Device::angleArc(QPointF centre, double radius, double startDeg, double swe
 }
 
 void Device::setPixel(QPointF p, Color c) {
-  charge(1);
+  charge(100);
   const QTransform t = logicalToOutput();
   const QPointF at = t.map(p);
   if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || std::fabs(at.x()) > 1e7 || std::fabs(at.y()) > 1e7) return;
@@ -699,11 +711,12 @@ void Device::setPixel(QPointF p, Color c) {
 void Device::fillOutputRegion(const QRegion& r, const Brush& brush) {
   QPainterPath p;
   p.addRegion(r);
-  charge(r.rectCount() * 4);
+  charge(r.rectCount() * 50);
   fillOutput(p, brush, Qt::WindingFill);
 }
 
 void Device::invertOutputRegion(const QRegion& r) {
+  if (!afford(r.rectCount() * 50 + areaCost(QRectF(r.boundingRect()), QRectF(bounds_)))) return;
   applyClip();
   painter_.setTransform(QTransform());
   painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -731,8 +744,8 @@ void Device::gradientRect(const Vertex& a, const Vertex& b, bool vertical) {
   applyClip();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setTransform(QTransform());
+  if (!afford(1000 + areaCost(QRectF(p0, p1), QRectF(bounds_)))) return;
   painter_.fillRect(QRectF(p0, p1).normalized(), QBrush(g));
-  charge(16);
 }
 
 void Device::gradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
@@ -748,8 +761,9 @@ void Device::gradientTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   painter_.setBrush(avg);
   QPainterPath p;
   p.addPolygon(poly);
-  painter_.drawPath(clamp(p));
-  charge(16);
+  p = clamp(p);
+  if (!afford(1000 + areaCost(p.controlPointRect(), QRectF(bounds_)))) return;
+  painter_.drawPath(p);
 }
 
 // ----- paths
@@ -810,15 +824,16 @@ void Device::blit(QRectF dest, const QImage* src, QRectF srcRect, std::uint32_t 
                   int constantAlpha) {
   const QTransform t = logicalToOutput();
   const std::uint32_t rop3 = (rop >> 16) & 0xFF;
-  charge(64);
-  chargeArea(t.mapRect(dest));
+  const bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+  const bool copies = usesSource && (rop3 == 0xCC || alphaBlend) && src;
+  // A copy is Qt's scaled blend; any other operation our per-pixel loop, several times slower.
+  if (!afford(2000 + areaCost(t.mapRect(dest), QRectF(bounds_), copies ? 1.0 : 8.0))) return;
   applyClip();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  const bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
   if (usesSource && (!src || src->isNull() || srcRect.width() == 0 || srcRect.height() == 0)) return;
   if (dest.width() == 0 || dest.height() == 0) return;
 
-  if (usesSource && (rop3 == 0xCC || alphaBlend) && src) {
+  if (copies) {
     // Source copy, mirrored or scaled as the extents ask.
     const QTransform place = QTransform::fromTranslate(-srcRect.left(), -srcRect.top()) *
                              QTransform::fromScale(dest.width() / srcRect.width(), dest.height() / srcRect.height()) *
@@ -894,14 +909,16 @@ double cellToEm(const QString& family, QPaintDevice* dev) {
 void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::optional<QRectF> rect,
                   std::span<const double> dx, bool dxPairs) {
   const QTransform t = logicalToOutput();
-  charge(8 + 4 * s.size());
+  charge(500);
   applyClip();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (rect && (options & 0x2)) {  // ETO_OPAQUE
     painter_.setTransform(QTransform());
     QPainterPath p;
     p.addPolygon(t.map(QPolygonF(rect->normalized())));
-    painter_.fillPath(clamp(p), qc(st_.bkColor));
+    p = clamp(p);
+    if (!afford(16 + areaCost(p.controlPointRect(), QRectF(bounds_)))) return;
+    painter_.fillPath(p, qc(st_.bkColor));
   }
   if (s.isEmpty() || !textSupported()) return;
   if (options & 0x10) return;  // glyph indices of a font we do not have
@@ -937,6 +954,12 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
     }
   }
   QFontMetricsF fm(f, &target_);
+  {
+    // Each glyph covers up to its box, and never more than the drawn area.
+    const double box = em * em * std::max(1.0, f.stretch() > 0 ? f.stretch() / 100.0 : 1.0);
+    const double perGlyph = 300 + std::min(box, double(bounds_.width()) * bounds_.height());
+    if (!afford(static_cast<std::int64_t>(std::min(9e15, perGlyph * double(s.size()))))) return;
+  }
 
   // Advances along the baseline in output pixels.
   std::vector<double> adv(static_cast<std::size_t>(s.size()), 0.0);

@@ -113,11 +113,14 @@ class Device {
   void saveDC();
   void restoreDC(int which);
 
-  // The drawing budget: true once the playback asked for more than the limits allow.
+  // The drawing budget, in work units of about a nanosecond of drawing (work_cost.h): true once
+  // the playback asked for more than the limits allow.
   bool exhausted() const { return work_ > kLimits.maxWorkPerPlayback; }
-  void charge(std::int64_t units) { work_ += units; }
-  // Filling or blitting costs by the output area it covers (inside the target rectangle).
-  void chargeArea(const QRectF& outputRect);
+  void charge(std::int64_t units) const { work_ += units; }
+  // Takes `units` from the budget when they fit; otherwise the budget is spent, and the caller
+  // draws nothing more (what is drawn so far stays).
+  bool afford(std::int64_t units) const;
+  std::int64_t workDone() const { return work_; }
 
   const Brush& currentBrush() const;
   const Pen& currentPen() const;
@@ -150,7 +153,7 @@ class Device {
   bool inPath_ = false;
   bool figureOpen_ = false;
   bool clipDirty_ = true;
-  std::int64_t work_ = 0;
+  mutable std::int64_t work_ = 0;  // queries that draw (regions) pay too
 };
 
 // COLORREF (0x00BBGGRR) to our colour.

@@ -55,6 +55,9 @@ class EmfPlayer {
     const auto info = r.range(offBmi, cbBmi);
     const auto bits = r.range(offBits, cbBits);
     if (info.empty()) return std::nullopt;
+    // Decoding reads every pixel of the bitmap, however small it is drawn.
+    const auto size = dibSize(info);
+    if (size && !dev_.afford(2 * std::int64_t{size->width()} * size->height())) return std::nullopt;
     return decodeDib(info, bits, usage == 1, alpha, scans);
   }
 
@@ -109,7 +112,7 @@ class EmfPlayer {
       const double l = r.i32(), t = r.i32(), rr = r.i32(), b = r.i32();
       if (rr > l && b > t) rects.emplace_back(QPointF(l, t), QPointF(rr, b));
     }
-    dev_.charge(n);
+    dev_.charge(std::int64_t{n} * 50);
     return dev_.deviceRectsToOutput(rects);
   }
 

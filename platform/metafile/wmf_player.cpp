@@ -74,6 +74,9 @@ class WmfPlayer {
     const auto rest = r.range(r.record().size() - r.remaining(), r.remaining());
     const std::size_t info = packedInfoSize(rest);
     if (!info) return std::nullopt;
+    // Decoding reads every pixel of the bitmap, however small it is drawn.
+    const auto size = dibSize(rest.first(info));
+    if (size && !dev_.afford(2 * std::int64_t{size->width()} * size->height())) return std::nullopt;
     return decodeDib(rest.first(info), rest.subspan(info), usage == 1);
   }
 

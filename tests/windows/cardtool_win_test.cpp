@@ -5,6 +5,7 @@
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
+#include "card/entries.h"
 #include "graphics/bmp_writer.h"
 #include "win_files.h"
 
