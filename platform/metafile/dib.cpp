@@ -8,15 +8,32 @@
 
 namespace kovo::metafile {
 
+namespace {
+
+bmp::DibOptions headerOptions(bool paletteIndices) {
+  bmp::DibOptions header;
+  header.message = kMetafileInvalid;
+  header.paletteIndices = paletteIndices;
+  header.shortPalette = true;
+  header.embeddedImages = true;
+  return header;
+}
+
+}  // namespace
+
+std::optional<QSize> dibSize(std::span<const std::byte> info) {
+  try {
+    const bmp::DibHeader h = bmp::readDibHeader(info, 0, headerOptions(false));
+    return QSize(h.width, h.height);
+  } catch (const InvalidGraphic&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<QImage> decodeDib(std::span<const std::byte> info, std::span<const std::byte> bits,
                                 bool paletteIndices, bool keepAlpha, std::uint32_t scanLines) {
   try {
-    bmp::DibOptions header;
-    header.message = kMetafileInvalid;
-    header.paletteIndices = paletteIndices;
-    header.shortPalette = true;
-    header.embeddedImages = true;
-    const bmp::DibHeader h = bmp::readDibHeader(info, 0, header);
+    const bmp::DibHeader h = bmp::readDibHeader(info, 0, headerOptions(paletteIndices));
     if (std::int64_t{h.width} * h.height > kLimits.maxDibPixels) return std::nullopt;
 
     if (h.coding == bmp::Coding::Jpeg || h.coding == bmp::Coding::Png) {

@@ -19,4 +19,8 @@ std::optional<QImage> decodeDib(std::span<const std::byte> info, std::span<const
                                 bool paletteIndices = false, bool keepAlpha = false,
                                 std::uint32_t scanLines = 0);
 
+// The width and height a BITMAPINFO declares (height as a positive number), or nothing when the
+// header is damaged or unsupported: what decoding it would cost, before it is decoded.
+std::optional<QSize> dibSize(std::span<const std::byte> info);
+
 }  // namespace kovo::metafile

@@ -216,6 +216,13 @@ class OutlineFaces(unittest.TestCase):
             self.assertEqual(sorted(cmap), sorted(bdf.glyphs))
             self.assertEqual(len(bdf.glyphs), 754)
             glyf, hmtx = ttf["glyf"], ttf["hmtx"]
+            # GDI cuts glyphs off outside usWinAscent and usWinDescent: no character of
+            # Windows-1252 may reach beyond them.
+            for g in fontgen.cp1252_glyphs(bdf):
+                tg = glyf[cmap[g.code]] if g.code in cmap else glyf[".notdef"]
+                if tg.numberOfContours > 0:
+                    self.assertLessEqual(tg.yMax, ttf["OS/2"].usWinAscent, g.name)
+                    self.assertLessEqual(-tg.yMin, ttf["OS/2"].usWinDescent, g.name)
             for code, g in bdf.glyphs.items():
                 name = cmap[code]
                 w, h, xo, yo = g.bbx

@@ -343,6 +343,12 @@ def outline_face(font, style):
         metrics[name] = (metrics[name][0], getattr(glyph, "xMin", 0) if glyph.numberOfContours else 0)
     fb.setupHorizontalMetrics(metrics)
     ascent, descent = ASCENT * PIXEL_UNITS, DESCENT * PIXEL_UNITS
+    # Windows' GDI cuts off whatever lies above usWinAscent or below usWinDescent, so those
+    # span every glyph a Windows-1252 text can show (the capitals' accents rise to 11 pixels);
+    # the line itself is the typographic ascent and descent, which the other platforms use.
+    shown = cp1252_glyphs(font)
+    win_ascent = max([ASCENT] + [g.bbx[3] + g.bbx[1] for g in shown]) * PIXEL_UNITS
+    win_descent = max([0] + [-g.bbx[3] for g in shown]) * PIXEL_UNITS
     fb.setupHorizontalHeader(ascent=ascent, descent=-descent, lineGap=0)
     family = "Kovo Sans"
     notice = font.properties.get("COPYRIGHT", "")
@@ -360,7 +366,7 @@ def outline_face(font, style):
     fb.setupOS2(version=4, usWeightClass=700 if bold else 400,
                 fsSelection=(1 << 5 if bold else 1 << 6) | 1 << 7,
                 sTypoAscender=ascent, sTypoDescender=-descent, sTypoLineGap=0,
-                usWinAscent=ascent, usWinDescent=descent,
+                usWinAscent=win_ascent, usWinDescent=win_descent,
                 ulCodePageRange1=1,  # Latin 1 (Windows-1252)
                 ulCodePageRange2=0,
                 achVendID="KOVO")
