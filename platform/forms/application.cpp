@@ -1,6 +1,9 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dialogs.h"
 #include "fonts.h"
 #include "form.h"
 #include "graphics/error.h"
@@ -29,6 +33,10 @@ QWidget* boxParent() {
   return Application::exists() ? Application::instance().mainForm() : nullptr;
 }
 
+// Room a window manager's title bar takes beside the title: the window menu, minimise,
+// maximise and close buttons and the frame.
+constexpr int kTitleBarExtras = 130;
+
 void showBox(QMessageBox::Icon icon, const std::string& text) {
   QMessageBox box(boxParent());
   box.setIcon(icon);
@@ -37,6 +45,14 @@ void showBox(QMessageBox::Icon icon, const std::string& text) {
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  removeButtonIcons(box);
+  // As wide as the window manager's title needs, in the desktop's (bold) title font; Qt's own
+  // estimate uses the box's small font.
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  // Qt sizes the box to its layout, so the text's label carries the width.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setMinimumWidth(titleWidth);
   Application::execModal(box, true);
 }
 
@@ -69,6 +85,7 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
                           "QAbstractItemView", "QListView", "QHeaderView"})
     QApplication::setFont(font, cls);
   QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
+  speakItalian();
   return app;
 }
 

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <limits>
 
 #include "fonts.h"
 #include "form.h"
@@ -48,7 +49,8 @@ void placeControl(QWidget& w, Form&, const Settings& s) {
 
 Edit::Edit(Form& form, const Settings& s) : QLineEdit(form.client()) {
   placeControl(*this, form, s);
-  if (s.maxLength > 0) setMaxLength(s.maxLength);
+  // No limit unless the layout sets one (Qt's default stops at 32767 characters).
+  setMaxLength(s.maxLength > 0 ? s.maxLength : std::numeric_limits<int>::max());
   if (s.color) setForeground(*this, QPalette::Text, *s.color);
   QLineEdit::setText(qs(s.text));
 }
@@ -61,6 +63,10 @@ ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
   placeControl(*this, form, s);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  // Typed text stays what was typed: no completion, and no item chosen because the text
+  // matches one (Qt does that when editing ends).
+  setCompleter(nullptr);
+  QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   setMaxVisibleItems(kVisibleRows);
   if (s.itemHeight > 0) {
     setItemDelegate(new FixedRowHeight(s.itemHeight, this));
@@ -68,17 +74,18 @@ ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
   }
   for (std::string_view item : s.items) addItem(qs(item));
   setCurrentIndex(s.itemIndex);
+  selected_ = currentIndex();
   if (s.itemIndex < 0) setEditText(qs(s.text));
   // A prompt wider than the box shows its beginning, not its end.
   if (QLineEdit* edit = lineEdit()) edit->setCursorPosition(0);
+  // An item is selected from the list (a click, the arrow keys, the wheel) or by the program;
+  // the user's typing selects none.
+  QObject::connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { selected_ = index; });
+  QObject::connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
+  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { selected_ = -1; });
 }
 
-int ComboBox::itemIndex() const {
-  const QString shown = currentText();
-  const int current = currentIndex();
-  if (current >= 0 && itemText(current) == shown) return current;
-  return findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
+int ComboBox::itemIndex() const { return selected_; }
 
 std::string ComboBox::text() const { return fromQt(currentText()); }
 

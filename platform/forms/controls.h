@@ -26,16 +26,20 @@ class Edit : public QLineEdit {
   void setText(const std::string& utf8);
 };
 
-// An editable drop-down list. Its prompt text is no item; typing an item's exact text counts as
-// choosing that item. With an item height set, every row of the open list is that high.
+// An editable drop-down list. Its prompt text is no item; an item is selected only from the list
+// (or by the program), never by typing, even text equal to an item's. With an item height set,
+// every row of the open list is that high.
 class ComboBox : public QComboBox {
  public:
   static constexpr int kVisibleRows = 8;  // rows the open list shows before it scrolls
   ComboBox(Form& form, const Settings& s);
   static ComboBox* create(Form& form, const Settings& s) { return new ComboBox(form, s); }
-  // The selected item, -1 when the text shown is none of the items.
+  // The selected item, -1 when none is (at start-up, and once the user has typed).
   int itemIndex() const;
   std::string text() const;
+
+ private:
+  int selected_ = -1;
 };
 
 // Mutually exclusive choices in a frame whose top line carries the caption. The click handler

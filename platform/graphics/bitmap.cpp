@@ -31,6 +31,10 @@ Bitmap::Bitmap(int width, int height, Color fill, const char* message) {
   checkPixelSize(width, height, message);
   width_ = width;
   height_ = height;
+  // A 32-bit process cannot hold every size the limits admit (30000 x 30000 is 3.6 GB): more
+  // pixels than its address space can take are refused here, before the count could wrap.
+  if (std::uint64_t(width) * std::uint64_t(height) > pixels_.max_size())
+    throw InvalidGraphic(message, InvalidGraphic::Fault::TooLarge, "more pixels than the address space holds");
   try {
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
   } catch (const std::bad_alloc&) {

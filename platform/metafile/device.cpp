@@ -8,9 +8,12 @@
 #include <mutex>
 
 #include "fonts.h"
+#include "gdi_constants.h"
 #include "work_cost.h"
 
 namespace kovo::metafile {
+
+using namespace gdi;
 
 namespace {
 
@@ -59,29 +62,29 @@ ObjectRef makeFont(const char* face, int height, int weight) {
 
 ObjectRef Device::stockObject(std::uint32_t index) {
   static const std::vector<ObjectRef> stock = [] {
-    std::vector<ObjectRef> s(20);
-    s[0] = makeBrush(0, rgb(255, 255, 255));
-    s[1] = makeBrush(0, rgb(192, 192, 192));
-    s[2] = makeBrush(0, rgb(128, 128, 128));
-    s[3] = makeBrush(0, rgb(64, 64, 64));
-    s[4] = makeBrush(0, rgb(0, 0, 0));
-    s[5] = makeBrush(1, rgb(0, 0, 0));
-    s[6] = makePen(0, rgb(255, 255, 255));
-    s[7] = makePen(0, rgb(0, 0, 0));
-    s[8] = makePen(5, rgb(0, 0, 0));
-    s[10] = makeFont("Courier New", 12, 400);
-    s[11] = makeFont("Courier New", 12, 400);
-    s[12] = makeFont("Arial", 12, 400);
-    s[13] = makeFont("System", 16, 700);
-    s[14] = makeFont("System", 16, 700);
-    s[16] = makeFont("Courier New", 16, 400);
-    s[17] = makeFont("Tahoma", -11, 400);
-    s[18] = makeBrush(0, rgb(255, 255, 255));
-    s[19] = makePen(0, rgb(0, 0, 0));
+    std::vector<ObjectRef> s(StockObjectCount);
+    s[WhiteBrush] = makeBrush(BsSolid, rgb(255, 255, 255));
+    s[LtGrayBrush] = makeBrush(BsSolid, rgb(192, 192, 192));
+    s[GrayBrush] = makeBrush(BsSolid, rgb(128, 128, 128));
+    s[DkGrayBrush] = makeBrush(BsSolid, rgb(64, 64, 64));
+    s[BlackBrush] = makeBrush(BsSolid, rgb(0, 0, 0));
+    s[NullBrush] = makeBrush(BsNull, rgb(0, 0, 0));
+    s[WhitePen] = makePen(PsSolid, rgb(255, 255, 255));
+    s[BlackPen] = makePen(PsSolid, rgb(0, 0, 0));
+    s[NullPen] = makePen(PsNull, rgb(0, 0, 0));
+    s[OemFixedFont] = makeFont("Courier New", 12, 400);
+    s[AnsiFixedFont] = makeFont("Courier New", 12, 400);
+    s[AnsiVarFont] = makeFont("Arial", 12, 400);
+    s[SystemFont] = makeFont("System", 16, 700);
+    s[DeviceDefaultFont] = makeFont("System", 16, 700);
+    s[SystemFixedFont] = makeFont("Courier New", 16, 400);
+    s[DefaultGuiFont] = makeFont("Tahoma", -11, 400);
+    s[DcBrush] = makeBrush(BsSolid, rgb(255, 255, 255));
+    s[DcPen] = makePen(PsSolid, rgb(0, 0, 0));
     auto other = std::make_shared<GdiObject>();
     other->kind = GdiObject::Kind::Palette;
-    s[9] = other;
-    s[15] = other;
+    s[9] = other;  // index 9 is unused; an object that selects nothing
+    s[DefaultPalette] = other;
     return s;
   }();
   return index < stock.size() ? stock[index] : nullptr;
@@ -94,9 +97,9 @@ Device::Device(QImage& target, const QRect& bounds, const QTransform& deviceToOu
   painter_.setRenderHint(QPainter::TextAntialiasing, false);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter_.setClipRect(bounds_);
-  st_.pen = stockObject(7);
-  st_.brush = stockObject(0);
-  st_.font = stockObject(13);
+  st_.pen = stockObject(BlackPen);
+  st_.brush = stockObject(WhiteBrush);
+  st_.font = stockObject(SystemFont);
 }
 
 Device::~Device() { painter_.end(); }
@@ -105,11 +108,11 @@ void Device::setFixedViewport(const QPointF& org, const QPointF& ext) {
   fixedViewport_ = true;
   fixedVpOrg_ = org;
   fixedVpExt_ = ext;
-  st_.mapMode = 8;
+  st_.mapMode = MmAnisotropic;
 }
 
 void Device::setMapMode(int mode) {
-  if (fixedViewport_ || mode < 1 || mode > 8) return;
+  if (fixedViewport_ || mode < MmText || mode > MmAnisotropic) return;
   st_.mapMode = mode;
 }
 
@@ -131,17 +134,17 @@ QTransform Device::logicalToOutput() const {
   double sx = 1, sy = 1;
   QPointF wo = st_.windowOrg, vo = fixedViewport_ ? fixedVpOrg_ : st_.viewportOrg;
   const QPointF ve = fixedViewport_ ? fixedVpExt_ : st_.viewportExt;
-  switch (fixedViewport_ ? 8 : st_.mapMode) {
-    case 2: sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1; break;
-    case 3: sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01; break;
-    case 4: sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254; break;
-    case 5: sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254; break;
-    case 6: sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440; break;
-    case 7:
-    case 8: {
+  switch (fixedViewport_ ? MmAnisotropic : st_.mapMode) {
+    case MmLoMetric: sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1; break;
+    case MmHiMetric: sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01; break;
+    case MmLoEnglish: sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254; break;
+    case MmHiEnglish: sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254; break;
+    case MmTwips: sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440; break;
+    case MmIsotropic:
+    case MmAnisotropic: {
       sx = ve.x() / st_.windowExt.x();
       sy = ve.y() / st_.windowExt.y();
-      if (st_.mapMode == 7 && !fixedViewport_) {
+      if (st_.mapMode == MmIsotropic && !fixedViewport_) {
         const double m = std::min(std::fabs(sx), std::fabs(sy));
         sx = std::copysign(m, sx);
         sy = std::copysign(m, sy);
@@ -163,31 +166,31 @@ double Device::outputScale() const {
 
 // ----- pens and brushes
 
-const Pen& Device::currentPen() const {
-  static const Pen fallback;
+const LogPen& Device::currentPen() const {
+  static const LogPen fallback;
   return st_.pen && st_.pen->kind == GdiObject::Kind::Pen ? st_.pen->pen : fallback;
 }
 
-const Brush& Device::currentBrush() const {
-  static const Brush fallback;
+const LogBrush& Device::currentBrush() const {
+  static const LogBrush fallback;
   return st_.brush && st_.brush->kind == GdiObject::Kind::Brush ? st_.brush->brush : fallback;
 }
 
 QPen Device::qtPen() const {
-  const Pen& p = currentPen();
+  const LogPen& p = currentPen();
   QPen q(qc(p.color));
   double w = p.cosmetic ? 0 : p.width * outputScale();
   if (!std::isfinite(w) || w < 1.5) w = 0;
   w = std::min(w, 32767.0);  // Qt refuses wider pens (and would draw one pixel wide)
   q.setWidthF(w);
-  const std::uint32_t style = p.style & 0xF;
+  const std::uint32_t style = p.style & PsStyleMask;
   switch (style) {
-    case 1: q.setStyle(Qt::DashLine); break;
-    case 2: q.setStyle(Qt::DotLine); break;
-    case 3: q.setStyle(Qt::DashDotLine); break;
-    case 4: q.setStyle(Qt::DashDotDotLine); break;
-    case 8: q.setStyle(Qt::DotLine); break;
-    case 7: {
+    case PsDash: q.setStyle(Qt::DashLine); break;
+    case PsDot: q.setStyle(Qt::DotLine); break;
+    case PsDashDot: q.setStyle(Qt::DashDotLine); break;
+    case PsDashDotDot: q.setStyle(Qt::DashDotDotLine); break;
+    case PsAlternate: q.setStyle(Qt::DotLine); break;
+    case PsUserStyle: {
       QList<qreal> d;
       const double unit = w > 0 ? p.width : 1.0;
       for (double v : p.dashes) d.append(std::max(0.1, v / (unit > 0 ? unit : 1.0)));
@@ -201,37 +204,37 @@ QPen Device::qtPen() const {
     q.setCapStyle(Qt::FlatCap);
     q.setJoinStyle(Qt::MiterJoin);
   } else {
-    switch (p.style & 0xF00) {
-      case 0x100: q.setCapStyle(Qt::SquareCap); break;
-      case 0x200: q.setCapStyle(Qt::FlatCap); break;
+    switch (p.style & PsEndcapMask) {
+      case PsEndcapSquare: q.setCapStyle(Qt::SquareCap); break;
+      case PsEndcapFlat: q.setCapStyle(Qt::FlatCap); break;
       default: q.setCapStyle(Qt::RoundCap); break;
     }
-    switch (p.style & 0xF000) {
-      case 0x1000: q.setJoinStyle(Qt::BevelJoin); break;
-      case 0x2000: q.setJoinStyle(Qt::MiterJoin); break;
+    switch (p.style & PsJoinMask) {
+      case PsJoinBevel: q.setJoinStyle(Qt::BevelJoin); break;
+      case PsJoinMiter: q.setJoinStyle(Qt::MiterJoin); break;
       default: q.setJoinStyle(Qt::RoundJoin); break;
     }
   }
   return q;
 }
 
-QBrush Device::qtBrush(const Brush& b) const {
+QBrush Device::qtBrush(const LogBrush& b) const {
   switch (b.style) {
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: {
+    case BsNull: return QBrush(Qt::NoBrush);
+    case BsHatched: {
       Qt::BrushStyle s = Qt::HorPattern;
       switch (b.hatch) {
-        case 0: s = Qt::HorPattern; break;
-        case 1: s = Qt::VerPattern; break;
-        case 2: s = Qt::FDiagPattern; break;
-        case 3: s = Qt::BDiagPattern; break;
-        case 4: s = Qt::CrossPattern; break;
-        case 5: s = Qt::DiagCrossPattern; break;
+        case HsHorizontal: s = Qt::HorPattern; break;
+        case HsVertical: s = Qt::VerPattern; break;
+        case HsFDiagonal: s = Qt::FDiagPattern; break;
+        case HsBDiagonal: s = Qt::BDiagPattern; break;
+        case HsCross: s = Qt::CrossPattern; break;
+        case HsDiagCross: s = Qt::DiagCrossPattern; break;
         default: s = Qt::SolidPattern; break;
       }
       return QBrush(qc(b.color), s);
     }
-    case 3: case 5: case 6:
+    case BsPattern: case BsDibPattern: case BsDibPatternPt:
       if (!b.pattern.isNull()) {
         QBrush q(b.pattern);
         q.setTransform(QTransform::fromTranslate(st_.brushOrg.x(), st_.brushOrg.y()));
@@ -246,21 +249,21 @@ QBrush Device::qtBrush(const Brush& b) const {
 bool Device::applyRop2(QColor& color) {
   QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
   switch (st_.rop2) {
-    case 1: color = Qt::black; break;
-    case 2: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
-    case 3: m = QPainter::RasterOp_NotSourceAndDestination; break;
-    case 4: m = QPainter::RasterOp_NotSource; break;
-    case 5: m = QPainter::RasterOp_SourceAndNotDestination; break;
-    case 6: m = QPainter::RasterOp_NotDestination; break;
-    case 7: m = QPainter::RasterOp_SourceXorDestination; break;
-    case 8: m = QPainter::RasterOp_NotSourceOrNotDestination; break;
-    case 9: m = QPainter::RasterOp_SourceAndDestination; break;
-    case 10: m = QPainter::RasterOp_NotSourceXorDestination; break;
-    case 11: return false;
-    case 12: m = QPainter::RasterOp_NotSourceOrDestination; break;
-    case 14: m = QPainter::RasterOp_SourceOrNotDestination; break;
-    case 15: m = QPainter::RasterOp_SourceOrDestination; break;
-    case 16: color = Qt::white; break;
+    case R2Black: color = Qt::black; break;
+    case R2NotMergePen: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case R2MaskNotPen: m = QPainter::RasterOp_NotSourceAndDestination; break;
+    case R2NotCopyPen: m = QPainter::RasterOp_NotSource; break;
+    case R2MaskPenNot: m = QPainter::RasterOp_SourceAndNotDestination; break;
+    case R2Not: m = QPainter::RasterOp_NotDestination; break;
+    case R2XorPen: m = QPainter::RasterOp_SourceXorDestination; break;
+    case R2NotMaskPen: m = QPainter::RasterOp_NotSourceOrNotDestination; break;
+    case R2MaskPen: m = QPainter::RasterOp_SourceAndDestination; break;
+    case R2NotXorPen: m = QPainter::RasterOp_NotSourceXorDestination; break;
+    case R2Nop: return false;
+    case R2MergeNotPen: m = QPainter::RasterOp_NotSourceOrDestination; break;
+    case R2MergePenNot: m = QPainter::RasterOp_SourceOrNotDestination; break;
+    case R2MergePen: m = QPainter::RasterOp_SourceOrDestination; break;
+    case R2White: color = Qt::white; break;
     default: break;
   }
   painter_.setCompositionMode(m);
@@ -344,15 +347,15 @@ void Device::excludeClipRect(QRectF r) {
 void Device::combineClip(const std::optional<QRegion>& region, int mode) {
   clipDirty_ = true;
   if (!region) {
-    if (mode == 5) st_.clip.reset();
+    if (mode == RgnCopy) st_.clip.reset();
     return;
   }
   const QRegion cur = st_.clip ? *st_.clip : boundsRegion();
   switch (mode) {
-    case 1: st_.clip = cur.intersected(*region); break;
-    case 2: st_.clip = cur.united(*region); break;
-    case 3: st_.clip = cur.xored(*region); break;
-    case 4: st_.clip = cur.subtracted(*region); break;
+    case RgnAnd: st_.clip = cur.intersected(*region); break;
+    case RgnOr: st_.clip = cur.united(*region); break;
+    case RgnXor: st_.clip = cur.xored(*region); break;
+    case RgnDiff: st_.clip = cur.subtracted(*region); break;
     default: st_.clip = *region; break;
   }
 }
@@ -419,18 +422,18 @@ QPainterPath Device::clamp(const QPainterPath& p) const {
   return q;
 }
 
-void Device::fillOutput(const QPainterPath& out, const Brush& brush, Qt::FillRule rule) {
+void Device::fillOutput(const QPainterPath& out, const LogBrush& brush, Qt::FillRule rule) {
   if (brush.isNull()) return;
   QColor c = qc(brush.color);
   if (!applyRop2(c)) return;
   applyClip();
   QBrush b = qtBrush(brush);
-  if (b.style() == Qt::SolidPattern || (brush.style == 2 && b.style() != Qt::NoBrush)) b.setColor(c);
+  if (b.style() == Qt::SolidPattern || (brush.style == BsHatched && b.style() != Qt::NoBrush)) b.setColor(c);
   QPainterPath p = clamp(out);
   p.setFillRule(rule);
   const QRectF drawn(bounds_);
   if (!afford(fillCost(measurePath(p, drawn), p.controlPointRect(), drawn))) return;
-  painter_.setBackgroundMode(st_.bkMode == 2 ? Qt::OpaqueMode : Qt::TransparentMode);
+  painter_.setBackgroundMode(st_.bkMode == Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
   painter_.setBackground(qc(st_.bkColor));
   painter_.setPen(Qt::NoPen);
   painter_.setBrush(b);
@@ -439,14 +442,14 @@ void Device::fillOutput(const QPainterPath& out, const Brush& brush, Qt::FillRul
 }
 
 void Device::strokeOutput(const QPainterPath& out) {
-  const Pen& pen = currentPen();
+  const LogPen& pen = currentPen();
   if (pen.isNull()) return;
   QPen q = qtPen();
   QColor c = q.color();
   if (!applyRop2(c)) return;
   q.setColor(c);
   applyClip();
-  painter_.setBackgroundMode(st_.bkMode == 2 ? Qt::OpaqueMode : Qt::TransparentMode);
+  painter_.setBackgroundMode(st_.bkMode == Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
   painter_.setBackground(qc(st_.bkColor));
   painter_.setPen(q);
   painter_.setBrush(Qt::NoBrush);
@@ -470,7 +473,7 @@ void Device::emitFigure(const QPainterPath& logical, bool closed) {
     figureOpen_ = false;
     return;
   }
-  if (closed) fillOutput(out, currentBrush(), st_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  if (closed) fillOutput(out, currentBrush(), st_.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
   strokeOutput(out);
 }
 
@@ -585,20 +588,18 @@ void Device::polyBezierTo(std::span<const QPointF> pts) {
 
 void Device::polyDraw(std::span<const QPointF> pts, std::span<const std::uint8_t> types) {
   QPainterPath l(st_.current);
-  QPointF start = st_.current;
   const std::size_t n = std::min(pts.size(), types.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t t = types[i] & 6;
-    if (t == 6) {
+    const std::uint8_t t = types[i] & PtTypeMask;
+    if (t == PtMoveTo) {
       l.moveTo(pts[i]);
-      start = pts[i];
-    } else if (t == 2) {
+    } else if (t == PtLineTo) {
       l.lineTo(pts[i]);
-    } else if (t == 4 && i + 2 < n) {
+    } else if (t == PtBezierTo && i + 2 < n) {
       l.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
       i += 2;
     }
-    if (types[i] & 1) l.closeSubpath();
+    if (types[i] & PtCloseFigure) l.closeSubpath();
     st_.current = pts[i];
   }
   emitFigure(l, false);
@@ -637,7 +638,7 @@ void Device::arc(QRectF box, QPointF start, QPointF end, ArcKind kind) {
   double sweep = a1 - a0;
   const QTransform t = logicalToOutput();
   const bool flipped = (t.m11() * t.m22() - t.m12() * t.m21()) < 0;
-  const bool ccw = (st_.arcDirection != 2) != flipped;
+  const bool ccw = (st_.arcDirection != AdClockwise) != flipped;
   if (ccw) {
     while (sweep <= 0) sweep += 360;
     while (sweep > 360) sweep -= 360;
@@ -708,7 +709,7 @@ void Device::setPixel(QPointF p, Color c) {
   painter_.fillRect(px.intersected(bounds_), qc(c));
 }
 
-void Device::fillOutputRegion(const QRegion& r, const Brush& brush) {
+void Device::fillOutputRegion(const QRegion& r, const LogBrush& brush) {
   QPainterPath p;
   p.addRegion(r);
   charge(r.rectCount() * 50);
@@ -724,7 +725,7 @@ void Device::invertOutputRegion(const QRegion& r) {
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void Device::frameOutputRegion(const QRegion& r, const Brush& brush, QSizeF w) {
+void Device::frameOutputRegion(const QRegion& r, const LogBrush& brush, QSizeF w) {
   const QTransform t = logicalToOutput();
   auto side = [](double v) {
     return std::isfinite(v) ? std::clamp(static_cast<int>(std::lround(std::min(std::fabs(v), 1000.0))), 1, 1000) : 1;
@@ -793,7 +794,7 @@ void Device::closeFigure() {
 
 void Device::fillPath() {
   inPath_ = false;
-  fillOutput(path_, currentBrush(), st_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  fillOutput(path_, currentBrush(), st_.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
   path_ = QPainterPath();
 }
 
@@ -805,7 +806,7 @@ void Device::strokePath() {
 
 void Device::strokeAndFillPath() {
   inPath_ = false;
-  fillOutput(path_, currentBrush(), st_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  fillOutput(path_, currentBrush(), st_.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
   strokeOutput(path_);
   path_ = QPainterPath();
 }
@@ -813,7 +814,7 @@ void Device::strokeAndFillPath() {
 void Device::selectClipPath(int mode) {
   inPath_ = false;
   QPainterPath p = path_;
-  p.setFillRule(st_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+  p.setFillRule(st_.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
   path_ = QPainterPath();
   combineClip(regionOf(p), mode);
 }
@@ -825,7 +826,7 @@ void Device::blit(QRectF dest, const QImage* src, QRectF srcRect, std::uint32_t 
   const QTransform t = logicalToOutput();
   const std::uint32_t rop3 = (rop >> 16) & 0xFF;
   const bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-  const bool copies = usesSource && (rop3 == 0xCC || alphaBlend) && src;
+  const bool copies = usesSource && (rop3 == (SrcCopy >> 16) || alphaBlend) && src;
   // A copy is Qt's scaled blend; any other operation our per-pixel loop, several times slower.
   if (!afford(2000 + areaCost(t.mapRect(dest), QRectF(bounds_), copies ? 1.0 : 8.0))) return;
   applyClip();
@@ -848,7 +849,7 @@ void Device::blit(QRectF dest, const QImage* src, QRectF srcRect, std::uint32_t 
   // Any other raster operation, evaluated per pixel: P (the brush colour), S, D.
   const QRect out = pixelRect(t.mapRect(dest)).intersected(bounds_);
   if (out.isEmpty()) return;
-  const Brush& br = currentBrush();
+  const LogBrush& br = currentBrush();
   const QRgb pat = br.isNull() ? 0 : (0xFF000000u | (br.color & 0xFFFFFFu));
   QImage block(out.size(), QImage::Format_RGB32);
   const QPointF o0 = t.map(dest.topLeft()), o1 = t.map(dest.bottomRight());
@@ -912,7 +913,7 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
   charge(500);
   applyClip();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (rect && (options & 0x2)) {  // ETO_OPAQUE
+  if (rect && (options & EtoOpaque)) {
     painter_.setTransform(QTransform());
     QPainterPath p;
     p.addPolygon(t.map(QPolygonF(rect->normalized())));
@@ -921,7 +922,7 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
     painter_.fillPath(p, qc(st_.bkColor));
   }
   if (s.isEmpty() || !textSupported()) return;
-  if (options & 0x10) return;  // glyph indices of a font we do not have
+  if (options & EtoGlyphIndex) return;  // glyph indices of a font we do not have
 
   const LogFont lf = st_.font && st_.font->kind == GdiObject::Kind::Font ? st_.font->font : LogFont{};
   const FaceChoice face = chooseFace(lf.face, lf.pitchAndFamily);
@@ -979,20 +980,20 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
   }
   if (!haveDx && extra == 0) total = fm.horizontalAdvance(s);
 
-  const bool updateCp = st_.textAlign & 1;
+  const bool updateCp = st_.textAlign & TaUpdateCp;
   const QPointF origin = t.map(updateCp ? st_.current : ref);
   if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || std::fabs(origin.x()) > 1e7 || std::fabs(origin.y()) > 1e7)
     return;
   double x0 = 0;
-  switch (st_.textAlign & 6) {
-    case 2: x0 = -total; break;
-    case 6: x0 = -total / 2; break;
+  switch (st_.textAlign & TaHorizontalMask) {
+    case TaRight: x0 = -total; break;
+    case TaCenter: x0 = -total / 2; break;
     default: break;
   }
   double y0 = 0;
-  switch (st_.textAlign & 24) {
-    case 0: y0 = fm.ascent(); break;
-    case 8: y0 = -fm.descent(); break;
+  switch (st_.textAlign & TaVerticalMask) {
+    case TaTop: y0 = fm.ascent(); break;
+    case TaBottom: y0 = -fm.descent(); break;
     default: break;
   }
   // The escapement turns counter-clockwise as the page is seen when logical y runs down; a
@@ -1008,12 +1009,12 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
   place.translate(origin.x(), origin.y());
   place.rotate(-angle);
   painter_.setTransform(place);
-  if (rect && (options & 0x4)) {  // ETO_CLIPPED
+  if (rect && (options & EtoClipped)) {
     QPainterPath cp;
     cp.addPolygon(place.inverted().map(t.map(QPolygonF(rect->normalized()))));
     painter_.setClipPath(cp, Qt::IntersectClip);
   }
-  if (st_.bkMode == 2 && !(rect && (options & 0x2)))
+  if (st_.bkMode == Opaque && !(rect && (options & EtoOpaque)))
     painter_.fillRect(QRectF(x0, y0 - fm.ascent(), total, fm.ascent() + fm.descent()), qc(st_.bkColor));
   painter_.setFont(f);
   painter_.setPen(qc(st_.textColor));
@@ -1050,9 +1051,10 @@ void Device::text(QPointF ref, const QString& s, std::uint32_t options, std::opt
     }
   }
   painter_.setTransform(QTransform());
-  if (rect && (options & 0x4)) clipDirty_ = true, applyClip();
+  if (rect && (options & EtoClipped)) clipDirty_ = true, applyClip();
   if (updateCp && xScale > 0) {
-    const double moved = (st_.textAlign & 6) == 2 ? -total : ((st_.textAlign & 6) == 6 ? 0 : total);
+    const std::uint32_t h = st_.textAlign & TaHorizontalMask;
+    const double moved = h == TaRight ? -total : (h == TaCenter ? 0 : total);
     st_.current.setX(st_.current.x() + moved / xScale * (t.m11() < 0 ? -1 : 1));
   }
 }

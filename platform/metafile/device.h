@@ -69,9 +69,9 @@ class Device {
   void angleArc(QPointF centre, double radius, double startDeg, double sweepDeg);
   void setPixel(QPointF p, Color c);
   // Fills a region given in output pixels with a brush (FillRgn, PaintRgn) or inverts it.
-  void fillOutputRegion(const QRegion& r, const Brush& brush);
+  void fillOutputRegion(const QRegion& r, const LogBrush& brush);
   void invertOutputRegion(const QRegion& r);
-  void frameOutputRegion(const QRegion& r, const Brush& brush, QSizeF logicalWidth);
+  void frameOutputRegion(const QRegion& r, const LogBrush& brush, QSizeF logicalWidth);
   // A gradient fill: rectangles (horizontal or vertical) or triangles, logical vertices.
   struct Vertex {
     QPointF p;
@@ -122,17 +122,17 @@ class Device {
   bool afford(std::int64_t units) const;
   std::int64_t workDone() const { return work_; }
 
-  const Brush& currentBrush() const;
-  const Pen& currentPen() const;
+  const LogBrush& currentBrush() const;
+  const LogPen& currentPen() const;
 
  private:
   void emitFigure(const QPainterPath& logical, bool closed);
-  void fillOutput(const QPainterPath& out, const Brush& brush, Qt::FillRule rule);
+  void fillOutput(const QPainterPath& out, const LogBrush& brush, Qt::FillRule rule);
   void strokeOutput(const QPainterPath& out);
   void applyClip();
   bool applyRop2(QColor& color);
   QPen qtPen() const;
-  QBrush qtBrush(const Brush& b) const;
+  QBrush qtBrush(const LogBrush& b) const;
   QRegion outputRectRegion(QRectF logical) const;
   QRegion regionOf(const QPainterPath& outputPath) const;
   QRegion boundsRegion() const { return QRegion(bounds_); }

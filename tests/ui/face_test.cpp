@@ -6,8 +6,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "card/card_composer.h"
 #include "forms/controls.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
@@ -47,14 +52,23 @@ struct Seen {
 };
 
 // The text a control shows inside `region` (its own coordinates) in `colour`. The background is
-// the colour at the region's left edge in each row, so a button's shaded face counts as one.
+// the commonest other colour of each row, so a button's shaded face counts as one.
 Seen seenText(QWidget* w, QRect region, QColor colour) {
   const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   region &= img.rect();
   Points ink;
-  for (int y = region.top(); y <= region.bottom(); ++y)
-    for (int x = region.left(); x <= region.right(); ++x)
-      if ((img.pixel(x, y) | 0xFF000000u) == colour.rgb()) ink.insert({x, y});
+  std::vector<QRgb> back(static_cast<std::size_t>(img.height()), 0);
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    std::map<QRgb, int> others;
+    for (int x = region.left(); x <= region.right(); ++x) {
+      const QRgb c = img.pixel(x, y) | 0xFF000000u;
+      if (c == colour.rgb()) ink.insert({x, y});
+      else ++others[c];
+    }
+    int most = 0;
+    for (auto [c, n] : others)
+      if (n > most) back[static_cast<std::size_t>(y)] = c, most = n;
+  }
   Seen s;
   if (ink.empty()) return s;
   int x0 = region.right(), y0 = region.bottom(), x1 = region.left(), y1 = region.top();
@@ -62,7 +76,7 @@ Seen seenText(QWidget* w, QRect region, QColor colour) {
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       const QRgb c = img.pixel(x, y) | 0xFF000000u;
-      s.grey += c != colour.rgb() && c != (img.pixel(region.left(), y) | 0xFF000000u);
+      s.grey += c != colour.rgb() && c != back[static_cast<std::size_t>(y)];
     }
   s.ink = normalised(ink);
   return s;
@@ -87,7 +101,11 @@ QRect inside(QWidget* w) { return w->rect().adjusted(3, 3, -3, -3); }
 // A combo box's text field, left of its arrow.
 QRect comboText(QWidget* w) { return static_cast<QComboBox*>(w)->lineEdit()->geometry(); }
 QRect radioText(QWidget* w) { return QRect(16, 0, w->width() - 16, w->height()); }
-QRect groupCaption(QWidget*) { return QRect(forms::RadioGroup::kCaptionLeft, 0, 40, 13); }
+// The caption's gap in the frame's top line.
+QRect groupCaption(QWidget* w) {
+  const int width = BitmapFont::regular().textWidth(static_cast<QGroupBox*>(w)->title().toStdString());
+  return QRect(forms::RadioGroup::kCaptionLeft - 1, 0, width + 2, 13);
+}
 
 const QColor kBlack(0, 0, 0), kRed(255, 0, 0);
 
@@ -196,6 +214,151 @@ TEST_F(FaceTest, RadioGroupCaptionSitsOnTheTopLineOfAVisibleFrame) {
     EXPECT_LT(b.bottom(), g.height() - 2) << i;
     EXPECT_GT(b.left(), 1) << i;
     EXPECT_LT(b.right(), g.width() - 2) << i;
+  }
+}
+
+
+// Run with QT_SCALE_FACTOR=1.5 (ctest ui.scaled_fraction): the windows in proportion, text still
+// in two colours, labels drawn as the controls draw, pictures with their own pixels.
+class FractionalScaleTest : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KOVO_EXPECT_SCALE") || std::string(std::getenv("KOVO_EXPECT_SCALE")) != "1.5")
+      GTEST_SKIP() << "runs under QT_SCALE_FACTOR=1.5 (ctest -R ui.scaled_fraction)";
+    UiTest::SetUp();
+  }
+};
+
+// Ink in `colour` inside `w` (device pixels), and the pixels of the text's box that are neither
+// the ink nor the row's background.
+// A label's text reaches its edges; a control's frame is kept out.
+Seen seenDevice(QWidget* w, QColor colour) {
+  const qreal r = w->devicePixelRatioF();
+  const int margin = dynamic_cast<forms::Label*>(w) ? 0 : 2;
+  const QRect logical = w->rect().adjusted(margin, margin, -margin, -margin);
+  const QRect device(qRound(logical.x() * r), qRound(logical.y() * r), qRound(logical.width() * r),
+                     qRound(logical.height() * r));
+  return seenText(w, device, colour);
+}
+
+TEST_F(FractionalScaleTest, WindowsScaleInProportionWithTwoColouredText) {
+  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 1.5);
+  EXPECT_EQ(Form1->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
+  const QImage client = Form1->client()->grab().toImage();
+  EXPECT_EQ(client.width(), 519);
+  EXPECT_NEAR(client.height(), 333 * 1.5, 1);
+  struct Case {
+    const char* what;
+    QWidget* widget;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"edit field", Form1->Edit5, kBlack},     {"combo prompt", Form1->ComboBox3->lineEdit(), kBlack},
+      {"label", Form1->Label5, kRed},           {"radio item", Form1->RadioGroup1->button(2), kRed},
+      {"button", Form1->Button1, kBlack},       {"check box", Form1->CheckBox1, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Seen seen = seenDevice(c.widget, c.colour);
+    EXPECT_GT(seen.ink.size(), 20u);
+    EXPECT_EQ(seen.grey, 0) << "no antialiasing grey beside the text";
+  }
+}
+
+// The glyphs of `ink`, split at the columns without ink, each normalised.
+std::vector<Points> glyphsOf(const Points& ink) {
+  std::map<int, Points> columns;
+  for (auto [x, y] : ink) columns[x].insert({x, y});
+  std::vector<Points> glyphs;
+  Points current;
+  int last = -2;
+  for (const auto& [x, points] : columns) {
+    if (x != last + 1 && !current.empty()) glyphs.push_back(normalised(current)), current.clear();
+    current.insert(points.begin(), points.end());
+    last = x;
+  }
+  if (!current.empty()) glyphs.push_back(normalised(current));
+  return glyphs;
+}
+
+TEST_F(FractionalScaleTest, ALetterLooksTheSameWhereverItStands) {
+  // "s" is 5 pixels wide, 7.5 device pixels: scaled pixel by pixel, every other one would come
+  // out a column wider. Drawn as the controls draw, each one is the same.
+  ASSERT_EQ(BitmapFont::regular().advance('s') % 2, 1);
+  Form2->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  Form2->Label6->setCaption("ssssss");
+  Form1->Edit5->setText("ssssss");
+  for (QWidget* w : {static_cast<QWidget*>(Form2->Label6), static_cast<QWidget*>(Form1->Edit5)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    const Seen seen = seenDevice(w, kBlack);
+    EXPECT_EQ(seen.grey, 0);
+    const std::vector<Points> glyphs = glyphsOf(seen.ink);
+    ASSERT_EQ(glyphs.size(), 6u);
+    for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_EQ(differing(glyphs[i], glyphs[0]), 0) << "letter " << i;
+  }
+  // The label's letter is the field's letter.
+  EXPECT_EQ(differing(glyphsOf(seenDevice(Form2->Label6, kBlack).ink)[0], glyphsOf(seenDevice(Form1->Edit5, kBlack).ink)[0]), 0);
+}
+
+TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
+  Form2->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  const QImage shot = Form2->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const Bitmap& tpl = card::cardTemplate();
+  // Right of the photo and below the texts every device pixel is one of the template's pixels
+  // next to where it maps: nearest neighbour, never a blend.
+  int blended = 0;
+  for (int dy = 225; dy < 300; ++dy)
+    for (int dx = 180; dx < 500; ++dx) {
+      const QRgb c = shot.pixel(dx, dy) | 0xFF000000u;
+      bool found = false;
+      for (int sy = static_cast<int>(dy / 1.5) - 1; sy <= static_cast<int>(dy / 1.5) + 1 && !found; ++sy)
+        for (int sx = static_cast<int>(dx / 1.5) - 1; sx <= static_cast<int>(dx / 1.5) + 1 && !found; ++sx)
+          found = (opaque(tpl.pixel(sx + 8, sy)) | 0xFF000000u) == c;
+      blended += !found;
+    }
+  EXPECT_EQ(blended, 0);
+}
+
+
+// Run with QT_SCALE_FACTOR=2 (ctest ui.scaled): a control's text is the label font's pixels,
+// each a 2 x 2 square, as the labels beside it are.
+class ScaledFaceTest : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KOVO_EXPECT_SCALE") || std::string(std::getenv("KOVO_EXPECT_SCALE")) != "2")
+      GTEST_SKIP() << "runs under QT_SCALE_FACTOR=2 (ctest -R ui.scaled)";
+    UiTest::SetUp();
+  }
+};
+
+Points doubled(const Points& ink) {
+  Points out;
+  for (auto [x, y] : ink)
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) out.insert({2 * x + dx, 2 * y + dy});
+  return out;
+}
+
+TEST_F(ScaledFaceTest, ControlsDrawTheLabelsPixelsTwiceAsLarge) {
+  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 2.0);
+  struct Case {
+    const char* text;
+    QWidget* widget;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"Gruppo Sanguigno", Form1->ComboBox3->lineEdit(), kBlack},
+      {"Kg:", Form1->Edit5, kBlack},
+      {"Femmina", Form1->RadioGroup1->button(1), kRed},
+      {"Gruppo sanguigno", Form1->Label5, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Seen seen = seenDevice(c.widget, c.colour);
+    EXPECT_EQ(differing(seen.ink, doubled(labelInk(c.text, false))), 0);
+    EXPECT_EQ(seen.grey, 0);
   }
 }
 
