@@ -155,7 +155,6 @@ bool Device::afford(std::int64_t units) const {
   return true;
 }
 
-
 void Device::saveDC() {
   if (saved_.size() >= kLimits.maxSaveDepth) return;
   saved_.push_back(st_);
