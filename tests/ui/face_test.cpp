@@ -322,6 +322,30 @@ TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
 }
 
 
+TEST_F(FractionalScaleTest, AFullNameFarWiderThanTheWindowShowsItsEnd) {
+  Form2->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  // The right-justified name ends at x 323; its last letters look the same however long it is.
+  auto end = [] {
+    return Form2->client()->grab(QRect(323 - 40, 64, 40, 13)).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // The two texts differ by an even number of pixels (99,998 W's), so both labels start on the
+  // same half of a device pixel and the letters fall on the grid alike.
+  Form2->Label7->setCaption("WW Rossi");
+  const QImage shortName = end();
+  Form2->Label7->setCaption(std::string(100000, 'W') + " Rossi");
+  const QImage longName = end();
+  ASSERT_EQ(shortName.size(), longName.size());
+  int differ = 0, ink = 0;
+  for (int y = 0; y < shortName.height(); ++y)
+    for (int x = 0; x < shortName.width(); ++x) {
+      differ += shortName.pixel(x, y) != longName.pixel(x, y);
+      ink += shortName.pixel(x, y) == qRgb(0, 0, 0);
+    }
+  EXPECT_GT(ink, 30) << "\"Rossi\" is drawn";
+  EXPECT_EQ(differ, 0);
+}
+
 // Run with QT_SCALE_FACTOR=2 (ctest ui.scaled): a control's text is the label font's pixels,
 // each a 2 x 2 square, as the labels beside it are.
 class ScaledFaceTest : public UiTest {
