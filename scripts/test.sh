@@ -12,7 +12,7 @@ cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVO_
 cmake --build "$root/build-test" -j"$jobs"
 ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs"
 
-[ "${1:-}" = "--quick" ] || bash "$root/scripts/test-windows.sh" "$root/build-test/tools/cardtool"
+[ "${1:-}" = "--quick" ] || bash "$root/scripts/test-windows.sh" "$root/build-test"
 if [ "${1:-}" != "--quick" ] && [ -f "$root/.ci/sanitize-and-fuzz.sh" ]; then
   bash "$root/.ci/sanitize-and-fuzz.sh"
 fi
