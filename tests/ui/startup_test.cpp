@@ -211,13 +211,18 @@ TEST_F(StartupTest, AboutCreditsStayClearOfTheLogo) {
 
 TEST_F(StartupTest, ExitEndsTheEventLoop) {
   QTimer::singleShot(50, [] { chooseMenu(Form1->File1, Form1->Exit1); });
-  // A watchdog, so a broken Exit fails instead of hanging.
+  // A watchdog, so a broken Exit fails instead of hanging. It lives no longer than this test, so
+  // it can never fire into a later one.
   bool watchdog = false;
-  QTimer::singleShot(5000, [&watchdog] {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&watchdog] {
     watchdog = true;
     QCoreApplication::exit(1);
   });
+  guard.start(5000);
   const int rc = forms::Application::instance().run();
+  guard.stop();
   EXPECT_FALSE(watchdog);
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(forms::Application::instance().terminated());
