@@ -122,8 +122,9 @@ TEST(CraftedFiles, FewBytesClaimingHugePicturesLoadAndDrawInLittleMemory) {
         std::chrono::seconds(60));
     ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
     EXPECT_TRUE(r.outcome == "loaded" || r.outcome == std::string("refused: ") + kBitmapInvalid) << r.outcome;
-    // Far below what decoding the claimed size takes (900 MB to 3.6 GB).
-    EXPECT_LT(r.rssGrowthKb, 32 * 1024) << r.describe();
+    // Far below what decoding the claimed size takes (900 MB to 3.6 GB); above what
+    // AddressSanitizer keeps of the freed row buffers in its quarantine (about 35 MB).
+    EXPECT_LT(r.rssGrowthKb, 64 * 1024) << r.describe();
   }
 }
 
