@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -75,7 +76,16 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   auto app = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  registerOutlineFaces();
+  try {
+    registerOutlineFaces();
+  } catch (const std::exception& e) {
+    // The faces are the program's own: only a damaged build gets here. Say why and stop, as
+    // start-up does when a window's own picture cannot be read.
+    const std::string text = errorBoxText(std::string("Cannot start: ") + e.what());
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kovo-card-generator", text.c_str());
+    ShowError(std::string("Cannot start: ") + e.what());
+    std::exit(1);
+  }
   // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
   // desktop's theme gives fonts of their own are named, so the theme cannot override them.
   const QFont font = qtFont(FontDef{});

@@ -49,13 +49,15 @@ QFont makeFont(const FontDef& f) {
 }  // namespace
 
 void registerOutlineFaces(std::span<const std::byte> regular, std::span<const std::byte> bold) {
-  if (g_registered) return;
   addFace(regular, "Regular");
   addFace(bold, "Bold");
-  g_registered = true;
 }
 
-void registerOutlineFaces() { registerOutlineFaces(res::fontRegularTtf(), res::fontBoldTtf()); }
+void registerOutlineFaces() {
+  if (g_registered) return;
+  registerOutlineFaces(res::fontRegularTtf(), res::fontBoldTtf());
+  g_registered = true;
+}
 
 QFont qtFont(const FontDef& f) {
   // Copies of one QFont share its resolved engine; every control of a window gets the same one.

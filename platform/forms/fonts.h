@@ -11,10 +11,10 @@ namespace kovo::forms {
 // The family name of the outline faces made from our bitmap font.
 inline constexpr const char* kOutlineFamily = "Kovo Sans";
 
-// Registers the outline faces (regular, then bold) with Qt's font database. Once is enough;
-// later calls change nothing. Throws std::runtime_error when Qt refuses a face.
+// Registers outline faces (regular, then bold) with Qt's font database. Throws
+// std::runtime_error, naming the face, when Qt refuses one or it is not Kovo Sans.
 void registerOutlineFaces(std::span<const std::byte> regular, std::span<const std::byte> bold);
-// The faces the program carries.
+// The faces the program carries, once; later calls change nothing.
 void registerOutlineFaces();
 
 // The Qt font for a layout font. "MS Sans Serif" is our bitmap font's outline face at its pixel

@@ -14,8 +14,10 @@
 
 #include "card/card_composer.h"
 #include "forms/controls.h"
+#include "forms/fonts.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
+#include "outline_fonts.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -348,6 +350,39 @@ TEST_F(FractionalScaleTest, AFullNameFarWiderThanTheWindowShowsItsEnd) {
     }
   EXPECT_GT(ink, 30) << "\"Rossi\" is drawn";
   EXPECT_EQ(differ, 0);
+}
+
+TEST(OutlineFacesTest, AFaceQtCannotUseIsRefusedWithItsName) {
+  const auto good = res::fontRegularTtf();
+  const std::vector<std::byte> text = {std::byte{'k'}, std::byte{'o'}, std::byte{'v'}, std::byte{'o'}};
+  const std::vector<std::byte> truncated(good.begin(), good.begin() + 64);
+  struct Case {
+    const char* what;
+    std::span<const std::byte> regular, bold;
+    const char* refused;  // the face named in the message, null when both are taken
+  };
+  const Case cases[] = {
+      {"empty regular", {}, res::fontBoldTtf(), "Kovo Sans Regular"},
+      {"text for a font", text, res::fontBoldTtf(), "Kovo Sans Regular"},
+      {"truncated bold", good, truncated, "Kovo Sans Bold"},
+      {"the faces the program carries", good, res::fontBoldTtf(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.refused) {
+      EXPECT_NO_THROW(forms::registerOutlineFaces(c.regular, c.bold));
+      continue;
+    }
+    try {
+      forms::registerOutlineFaces(c.regular, c.bold);
+      ADD_FAILURE() << "taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+    }
+  }
+  // The windows' font is the carried face, whole.
+  EXPECT_EQ(QFontInfo(forms::qtFont(forms::FontDef{})).family(), QStringLiteral("Kovo Sans"));
+  EXPECT_EQ(QFontInfo(forms::qtFont(forms::FontDef{"MS Sans Serif", -11, true})).bold(), true);
 }
 
 // Run with QT_SCALE_FACTOR=2 (ctest ui.scaled): a control's text is the label font's pixels,
