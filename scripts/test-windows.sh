@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows part of the test run: sets up the cross tools and Wine, builds the Windows binaries,
-# runs their tests under Wine, and compares cardtool.exe's output with the Linux cardtool's.
-#   scripts/test-windows.sh [LINUX_CARDTOOL]   (default: build-test/tools/cardtool, made by test.sh)
+# runs their tests under Wine, compares cardtool.exe's output with the Linux cardtool's, and scores
+# the metafile corpus as GDI draws it (with the Linux build's scorer).
+#   scripts/test-windows.sh [LINUX_BUILD]   (default: build-test/, made by test.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KOVO_WINDOWS_BUILD:-$root/build-windows}
 jobs=${KOVO_JOBS:-$(nproc)}
-linux_cardtool=${1:-$root/build-test/tools/cardtool}
+linux_build=${1:-$root/build-test}
+corpus=$root/../shared/corpus
 start=$(date +%s)
 KOVO_JOBS=$jobs bash "$root/scripts/build-windows.sh" "$build"
 # One Wine prefix for the whole run, its server kept up between the test processes.
@@ -14,10 +16,16 @@ export KOVO_WINEPREFIX=$build/wine-prefix WINEPREFIX=$build/wine-prefix WINEARCH
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 wineserver -p 30 2>/dev/null || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE soak
-if [ -x "$linux_cardtool" ]; then
-  KOVO_JOBS=$jobs bash "$root/tests/windows/compare_cardtool.sh" "$linux_cardtool" "$build/tools/cardtool.exe" \
-    "$root/../shared/corpus" "$build/cardtool-compare" || [ $? -eq 77 ]
+if [ -x "$linux_build/tools/cardtool" ]; then
+  KOVO_JOBS=$jobs bash "$root/tests/windows/compare_cardtool.sh" "$linux_build/tools/cardtool" \
+    "$build/tools/cardtool.exe" "$corpus" "$build/cardtool-compare" || [ $? -eq 77 ]
 else
-  echo "skipped the comparison with Linux: no Linux cardtool at $linux_cardtool"
+  echo "skipped the comparison with Linux: no Linux cardtool in $linux_build"
+fi
+if [ -x "$linux_build/tests/windows/gdi_corpus_score" ]; then
+  KOVO_JOBS=$jobs bash "$root/tests/windows/gdi_corpus.sh" "$linux_build/tests/windows/gdi_corpus_score" \
+    "$build/tools/cardtool.exe" "$corpus" "$build/gdi-corpus" || [ $? -eq 77 ]
+else
+  echo "skipped the metafile corpus under GDI: no scorer in $linux_build"
 fi
 echo "Windows tests passed under Wine in $(($(date +%s) - start)) s."

@@ -28,7 +28,7 @@ if ((quick)); then
   echo "All tests but the soaks passed."
   exit 0
 fi
-bash "$root/scripts/test-windows.sh" "$root/build-test/tools/cardtool"
+bash "$root/scripts/test-windows.sh" "$root/build-test"
 if [ -f "$root/.ci/sanitize-and-fuzz.sh" ]; then
   bash "$root/.ci/sanitize-and-fuzz.sh"
 fi

@@ -28,6 +28,8 @@
 #endif
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
+#elif defined(KOVO_METAFILE_GDI)
+#include "metafile/gdi_player.h"
 #elif defined(KOVO_HAVE_METAFILE)
 #include "metafile/qt_player.h"
 #endif
@@ -152,6 +154,8 @@ char** utf8Arguments(int& argc) {
 void setUpMetafiles() {
 #ifdef KOVO_METAFILE_MODULE
   cardtool::useMetafileModule();
+#elif defined(KOVO_METAFILE_GDI)
+  metafile::setUpGdiMetafilePlayer();
 #elif defined(KOVO_HAVE_METAFILE)
   metafile::setUpQtMetafilePlayer();
 #endif

@@ -6,7 +6,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -98,6 +100,23 @@ class NameOnlyIconProvider : public QAbstractFileIconProvider {
 
   QIcon folder_, file_, link_, drive_;
   QMimeDatabase mimeTypes_;
+};
+
+// The list's sizes and dates in the dialogs' language: Qt's list formats them by the system's
+// locale, whatever language its words are in.
+class ListFormats : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    enum { kSize = 1, kDate = 3 };
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files && role == Qt::DisplayRole && (index.column() == kSize || index.column() == kDate)) {
+      const QModelIndex entry = mapToSource(index).siblingAtColumn(0);
+      if (index.column() == kSize) return files->isDir(entry) ? QString() : QLocale().formattedDataSize(files->size(entry));
+      return QLocale().toString(files->lastModified(entry), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
 };
 
 // The picture scaled down to fit the preview, never up; an icon at its own size. Only a regular
@@ -201,6 +220,7 @@ bool PictureDialog::Execute() {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setIconProvider(&icons);
+  dialog.setProxyModel(new ListFormats(&dialog));
   dialog.setAcceptMode(mode_ == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   // Any name is taken, in the open dialog too: one that does not exist fails when it is loaded.
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -63,7 +63,8 @@ void Label::paintEvent(QPaintEvent* e) {
     if (!wholeScale(*this)) {
       // On a fractional scale the caption is drawn as the controls draw their text.
       const Color back = renderColor(form_.color());
-      paintOutlineText(*this, font_, toQt(cp1252ToUtf8(cp1252_)), QColor(redOf(color_), greenOf(color_), blueOf(color_)),
+      paintOutlineText(*this, e->rect() & visiblePart(), font_, cp1252_,
+                       QColor(redOf(color_), greenOf(color_), blueOf(color_)),
                        transparent_ ? std::nullopt : std::optional<QColor>(QColor(redOf(back), greenOf(back), blueOf(back))));
       return;
     }

@@ -1,7 +1,9 @@
 #include "menu.h"
 
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProxyStyle>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,17 @@ class KeyboardMenuStyle : public QProxyStyle {
   }
 };
 
+// One for every bar, owned by the application object, which outlives the windows: a widget does
+// not own its style and may still reach it while it is destroyed.
+QStyle* keyboardMenuStyle() {
+  static QPointer<KeyboardMenuStyle> style;
+  if (!style) {
+    style = new KeyboardMenuStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
 bool isF10(const QEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
   const auto* k = static_cast<const QKeyEvent*>(e);
@@ -35,9 +48,7 @@ bool isF10(const QEvent* e) {
 
 MainMenu::MainMenu(Form& form, const Settings&) : QMenuBar(&form), form_(form) {
   setNativeMenuBar(false);
-  auto* style = new KeyboardMenuStyle;
-  style->setParent(this);
-  setStyle(style);
+  setStyle(keyboardMenuStyle());
   form.setMenuBar(this);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dib.h"
+#include "emf_objects.h"
 #include "fonts.h"
 #include "gdi_constants.h"
 #include "players.h"
@@ -288,49 +289,9 @@ class EmfPlayer {
         if (ih < objects_.size()) objects_[ih].reset();
         break;
       }
-      case emr::CreatePen: {
-        const std::uint32_t ih = r.u32(), style = r.u32();
-        const std::int32_t w = r.i32();
-        r.i32();
-        const Color c = colorRef(r.u32());
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Pen;
-        o->pen.style = style;
-        o->pen.width = std::abs(w);
-        o->pen.cosmetic = w == 0;
-        o->pen.color = c;
-        if (r.ok()) store(ih, o);
-        break;
-      }
-      case emr::ExtCreatePen: {
-        const std::uint32_t ih = r.u32(), offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
-        const std::uint32_t style = r.u32(), width = r.u32(), brushStyle = r.u32();
-        const Color c = colorRef(r.u32());
-        r.u32();  // hatch
-        const std::uint32_t nEntries = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Pen;
-        o->pen.style = style;
-        o->pen.color = c;
-        o->pen.cosmetic = (style & PsTypeMask) != PsGeometric || width == 0;
-        o->pen.width = width;
-        if (brushStyle == BsNull) o->pen.style = (style & ~std::uint32_t{PsStyleMask}) | PsNull;
-        if (nEntries <= 64 && r.fits(nEntries, 4))
-          for (std::uint32_t i = 0; i < nEntries; ++i) o->pen.dashes.push_back(r.u32());
-        (void)offBmi, (void)cbBmi, (void)offBits, (void)cbBits;
-        if (r.ok()) store(ih, o);
-        break;
-      }
-      case emr::CreateBrushIndirect: {
-        const std::uint32_t ih = r.u32(), style = r.u32();
-        const Color c = colorRef(r.u32());
-        const std::uint32_t hatch = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Brush;
-        o->brush.style = style == BsHatched || style == BsNull ? style : std::uint32_t{BsSolid};
-        o->brush.color = c;
-        o->brush.hatch = hatch;
-        if (r.ok()) store(ih, o);
+      case emr::CreatePen: case emr::ExtCreatePen: case emr::CreateBrushIndirect: case emr::ExtCreateFontIndirectW: {
+        const std::uint32_t ih = r.u32();
+        if (auto o = createdObject(type, r)) store(ih, o);
         break;
       }
       case emr::CreateMonoBrush: case emr::CreateDibPatternBrushPt: {
@@ -353,23 +314,6 @@ class EmfPlayer {
         }
         if (o->brush.pattern.isNull()) o->brush.style = BsSolid, o->brush.color = clGray;
         store(ih, o);
-        break;
-      }
-      case emr::ExtCreateFontIndirectW: {
-        const std::uint32_t ih = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Font;
-        LogFont& f = o->font;
-        f.height = r.i32(); f.width = r.i32(); f.escapement = r.i32(); f.orientation = r.i32(); f.weight = r.i32();
-        f.italic = r.u8(); f.underline = r.u8(); f.strikeOut = r.u8(); f.charset = r.u8();
-        r.u8(); r.u8(); r.u8();
-        f.pitchAndFamily = r.u8();
-        char16_t name[32];
-        for (char16_t& c : name) c = static_cast<char16_t>(r.u16());
-        int n = 0;
-        while (n < 32 && name[n]) ++n;
-        f.face = QString::fromUtf16(name, n);
-        if (r.ok()) store(ih, o);
         break;
       }
       case emr::CreatePalette: {

@@ -5,6 +5,8 @@
 #include "dib.h"
 #include "fonts.h"
 #include "gdi_constants.h"
+#include "graphics/bmp_dib.h"
+#include "graphics/error.h"
 #include "players.h"
 #include "record_reader.h"
 #include "record_types.h"
@@ -15,27 +17,14 @@ using namespace gdi;
 
 namespace {
 
-// A packed DIB (BITMAPINFO followed by the rows): where the header and colour table end.
+// A packed DIB (BITMAPINFO followed by the rows): where the header, masks and colour table end,
+// by the bitmap decoder's own header reader; 0 when the header is not one.
 std::size_t packedInfoSize(std::span<const std::byte> dib) {
-  RecordReader r(dib, 0);
-  const std::uint32_t hs = r.u32();
-  if (!r.ok()) return 0;
-  if (hs == 12) {
-    r.skip(6);
-    const std::uint16_t bpp = r.u16();
-    return 12 + (bpp <= 8 ? (std::size_t{1} << bpp) * 3 : 0);
+  try {
+    return bmp::readDibHeader(dib, 0, bmp::DibOptions{kMetafileInvalid}).end;
+  } catch (const InvalidGraphic&) {
+    return 0;
   }
-  if (hs < 40 || hs > dib.size()) return 0;
-  r.skip(10);
-  const std::uint16_t bpp = r.u16();
-  const std::uint32_t compression = r.u32();
-  r.skip(12);
-  const std::uint32_t used = r.u32();
-  std::size_t colours = used ? used : (bpp <= 8 ? (std::size_t{1} << bpp) : 0);
-  if (colours > 256) colours = 256;
-  std::size_t size = hs + colours * 4;
-  if (hs == 40 && (compression == 3 || compression == 6)) size += compression == 6 ? 16 : 12;
-  return size <= dib.size() ? size : 0;
 }
 
 class WmfPlayer {

@@ -220,6 +220,7 @@ def main():
         # The radio group's frame: its top line about half a text cell below the group's top
         # (48), visible on black, with the caption's red across it.
         top = next((cy for cy in range(48, 70) if sum(px(200, cy)) > 150), None)
+        print("radio group frame top at y %s (%s)" % (top, px(200, top) if top is not None else "-"))
         if top is None or abs(top - 54) > 1:
             problems.append("main: the radio group's frame top is at %s, not at 54" % top)
         elif not any(px(cx, cy) == (255, 0, 0) for cx in range(152, 170) for cy in range(top, top + 5)):

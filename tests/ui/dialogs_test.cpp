@@ -188,6 +188,9 @@ TEST_F(DialogTest, DialogsSpeakItalianThroughout) {
       {"detailModeButton", "Vista dettagliata", "Vista dettagliata"},
       {"columns", "Nome|Dimensione|Tipo|Data di modifica", "Nome|Dimensione|Tipo|Data di modifica"},
       {"types", "Cartella|Immagine Windows BMP", "Cartella|Immagine Windows BMP"},
+      // 54 + 30 rows of 60 bytes: 1,854 bytes, with the decimal comma.
+      {"size", "1,81 KiB", "1,81 KiB"},
+      {"date", "", ""},
   };
   std::filesystem::create_directory(dir.file("cartella"));
   writePhoto("foto.bmp");
@@ -220,6 +223,17 @@ TEST_F(DialogTest, DialogsSpeakItalianThroughout) {
             if (tree->model()->index(r, 0, tree->rootIndex()).data().toString() == QLatin1String(name))
               types << tree->model()->index(r, 2, tree->rootIndex()).data().toString();
         shown = types.join(QLatin1Char('|'));
+      } else if (part == "size" || part == "date") {
+        for (int r = 0; r < tree->model()->rowCount(tree->rootIndex()); ++r)
+          if (tree->model()->index(r, 0, tree->rootIndex()).data().toString() == QLatin1String("foto.bmp"))
+            shown = tree->model()->index(r, part == "size" ? 1 : 3, tree->rootIndex()).data().toString();
+        if (part == "date") {
+          // Day, month and year in Italy's order, whatever the system's.
+          const QDateTime modified = QFileInfo(QString::fromStdString(dir.file("foto.bmp"))).lastModified();
+          EXPECT_EQ(shown, QLocale(QLocale::Italian, QLocale::Italy).toString(modified, QLocale::ShortFormat));
+          EXPECT_NE(shown, QLocale::system().toString(modified, QLocale::ShortFormat)) << "the pinned locale's format";
+          shown.clear();
+        }
       } else if (auto* label = fd.findChild<QLabel*>(QString::fromStdString(part))) {
         shown = label->text();
       } else if (auto* tool = fd.findChild<QToolButton*>(QString::fromStdString(part))) {

@@ -218,15 +218,18 @@ TEST_F(FaceTest, RadioGroupCaptionSitsOnTheTopLineOfAVisibleFrame) {
 }
 
 
-// Run with QT_SCALE_FACTOR=1.5 (ctest ui.scaled_fraction): the windows in proportion, text still
-// in two colours, labels drawn as the controls draw, pictures with their own pixels.
+// Run with a fractional QT_SCALE_FACTOR (ctest ui.scaled_fraction.*, 1.25, 1.5 and 1.75): the
+// windows in proportion, text still in two colours, labels drawn as the controls draw, pictures
+// with their own pixels.
 class FractionalScaleTest : public UiTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("KOVO_EXPECT_SCALE") || std::string(std::getenv("KOVO_EXPECT_SCALE")) != "1.5")
-      GTEST_SKIP() << "runs under QT_SCALE_FACTOR=1.5 (ctest -R ui.scaled_fraction)";
+    const char* expect = std::getenv("KOVO_EXPECT_SCALE");
+    factor = expect ? std::atof(expect) : 1.0;
+    if (factor == static_cast<int>(factor)) GTEST_SKIP() << "runs under a fractional QT_SCALE_FACTOR (ctest -R ui.scaled_fraction)";
     UiTest::SetUp();
   }
+  double factor = 1.0;
 };
 
 // Ink in `colour` inside `w` (device pixels), and the pixels of the text's box that are neither
@@ -242,11 +245,11 @@ Seen seenDevice(QWidget* w, QColor colour) {
 }
 
 TEST_F(FractionalScaleTest, WindowsScaleInProportionWithTwoColouredText) {
-  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 1.5);
+  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), factor);
   EXPECT_EQ(Form1->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
   const QImage client = Form1->client()->grab().toImage();
-  EXPECT_EQ(client.width(), 519);
-  EXPECT_NEAR(client.height(), 333 * 1.5, 1);
+  EXPECT_NEAR(client.width(), 346 * factor, 1);
+  EXPECT_NEAR(client.height(), 333 * factor, 1);
   struct Case {
     const char* what;
     QWidget* widget;
@@ -282,8 +285,8 @@ std::vector<Points> glyphsOf(const Points& ink) {
 }
 
 TEST_F(FractionalScaleTest, ALetterLooksTheSameWhereverItStands) {
-  // "s" is 5 pixels wide, 7.5 device pixels: scaled pixel by pixel, every other one would come
-  // out a column wider. Drawn as the controls draw, each one is the same.
+  // "s" is 5 pixels wide, a fraction of device pixels (7.5 at 1.5): scaled pixel by pixel, some
+  // would come out a column wider than others. Drawn as the controls draw, each one is the same.
   ASSERT_EQ(BitmapFont::regular().advance('s') % 2, 1);
   Form2->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
@@ -309,18 +312,43 @@ TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
   // Right of the photo and below the texts every device pixel is one of the template's pixels
   // next to where it maps: nearest neighbour, never a blend.
   int blended = 0;
-  for (int dy = 225; dy < 300; ++dy)
-    for (int dx = 180; dx < 500; ++dx) {
+  for (int dy = static_cast<int>(150 * factor); dy < static_cast<int>(200 * factor); ++dy)
+    for (int dx = static_cast<int>(120 * factor); dx < static_cast<int>(333 * factor); ++dx) {
       const QRgb c = shot.pixel(dx, dy) | 0xFF000000u;
       bool found = false;
-      for (int sy = static_cast<int>(dy / 1.5) - 1; sy <= static_cast<int>(dy / 1.5) + 1 && !found; ++sy)
-        for (int sx = static_cast<int>(dx / 1.5) - 1; sx <= static_cast<int>(dx / 1.5) + 1 && !found; ++sx)
+      const int my = static_cast<int>(dy / factor), mx = static_cast<int>(dx / factor);
+      for (int sy = my - 1; sy <= my + 1 && !found; ++sy)
+        for (int sx = mx - 1; sx <= mx + 1 && !found; ++sx)
           found = (opaque(tpl.pixel(sx + 8, sy)) | 0xFF000000u) == c;
       blended += !found;
     }
   EXPECT_EQ(blended, 0);
 }
 
+
+TEST_F(FractionalScaleTest, AFullNameFarWiderThanTheWindowShowsItsEnd) {
+  Form2->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  // The right-justified name ends at x 323; its last letters look the same however long it is.
+  auto end = [] {
+    return Form2->client()->grab(QRect(323 - 40, 64, 40, 13)).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // The two texts differ by a multiple of 4 pixels (99,996 W's), so at a factor in quarters both
+  // labels start at the same fraction of a device pixel and the letters fall on the grid alike.
+  Form2->Label7->setCaption("WWWW Rossi");
+  const QImage shortName = end();
+  Form2->Label7->setCaption(std::string(100000, 'W') + " Rossi");
+  const QImage longName = end();
+  ASSERT_EQ(shortName.size(), longName.size());
+  int differ = 0, ink = 0;
+  for (int y = 0; y < shortName.height(); ++y)
+    for (int x = 0; x < shortName.width(); ++x) {
+      differ += shortName.pixel(x, y) != longName.pixel(x, y);
+      ink += shortName.pixel(x, y) == qRgb(0, 0, 0);
+    }
+  EXPECT_GT(ink, 30) << "\"Rossi\" is drawn";
+  EXPECT_EQ(differ, 0);
+}
 
 // Run with QT_SCALE_FACTOR=2 (ctest ui.scaled): a control's text is the label font's pixels,
 // each a 2 x 2 square, as the labels beside it are.

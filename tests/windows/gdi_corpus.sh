@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The metafile corpus drawn by Windows' GDI: cardtool.exe renders every WMF and EMF under Wine at
+# its reference's size, and the Linux scorer rates the renderings against the two peers.
+#   gdi_corpus.sh GDI_CORPUS_SCORE WINDOWS_CARDTOOL CORPUS_DIR WORK_DIR
+set -euo pipefail
+scorer=$1 windows=$2 corpus=$3 work=$4
+here=$(cd "$(dirname "$0")" && pwd)
+export wine_run=$here/../../cmake/wine-run.sh windows work
+jobs=${KOVO_JOBS:-4}
+if [ ! -d "$corpus/wmf" ] || [ ! -d "$corpus/emf" ]; then
+  echo "skipped: no metafile corpus at $corpus"
+  exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work/wmf" "$work/emf"
+"$scorer" plan "$corpus" >"$work/plan.txt"
+export corpus
+start=$(date +%s)
+# shellcheck disable=SC2016
+tr '\t' ' ' <"$work/plan.txt" | xargs -P "$jobs" -L 1 bash -c \
+  '"$wine_run" "$windows" render "$corpus/$0" --size "$1" --out "$work/$0.bmp" 2>>"$work/errors.txt" || true'
+echo "rendered $(find "$work" -name '*.bmp' | wc -l) of $(wc -l <"$work/plan.txt") metafiles with GDI in $(($(date +%s) - start)) s"
+"$scorer" score "$corpus" "$work"
