@@ -2,16 +2,27 @@
 // load, or fail with its kind's message, promptly and without a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <new>
 
 #include "file_builders.h"
-#include "temp_dir.h"
-
+#include "graphics/bmp_reader.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
 #include "metafile/qt_player.h"
+#include "temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVO_UNDER_ASAN 1
+#endif
+#endif
 
 namespace kovo::hostile {
 
@@ -126,6 +137,36 @@ TEST(CraftedFiles, FewBytesClaimingHugePicturesLoadAndDrawInLittleMemory) {
     // AddressSanitizer keeps of the freed row buffers in its quarantine (about 35 MB).
     EXPECT_LT(r.rssGrowthKb, 64 * 1024) << r.describe();
   }
+}
+
+// Under an address-space limit, as a user's ulimit sets it, a picture too large to be held fails
+// with its own message, never with "std::bad_alloc".
+TEST(CraftedFiles, APictureThatCannotBeHeldFailsWithItsOwnMessage) {
+#ifdef KOVO_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+  // 20000 x 20000 RLE8 ending at once loads in little memory; its 1.6 GB of colours cannot be had.
+  const auto file = rleBmp(20000, 20000, 8, 2, {0, 1});
+  const auto r = runGuarded(
+      [&]() -> std::string {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t{768} << 20;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+        try {
+          const auto g = decodeBmp(file);
+          (void)g->toBitmap();
+          return "held";
+        } catch (const InvalidGraphic& e) {
+          return std::string(e.what()) + (e.fault() == InvalidGraphic::Fault::TooLarge ? " (too large)" : "");
+        } catch (const std::bad_alloc&) {
+          return "std::bad_alloc";
+        }
+      },
+      std::chrono::seconds(60));
+  ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
+  if (r.outcome == "no limit") GTEST_SKIP() << "cannot set an address-space limit here";
+  EXPECT_EQ(r.outcome, std::string(kBitmapInvalid) + " (too large)");
+#endif
 }
 
 }  // namespace kovo::hostile
