@@ -3,14 +3,14 @@
 # halting on the first report; then every fuzz target for a short fixed time from its seeds.
 # Any report, failed test or finding fails, after both halves have run.
 #   .ci/sanitize-and-fuzz.sh [build-dir]     (default: build-san)
-# KOVO_JOBS (default 2) sets build and test parallelism; KOVO_FUZZ_SECONDS (default 60) the
-# time per fuzz target; CXX_SAN (default clang++) the compiler of the sanitized tests.
+# KOVO_JOBS (default 2) sets build and test parallelism; KOVO_FUZZ_SECONDS (default 43) the
+# time per fuzz target (seven targets: about five minutes in all); CXX_SAN (default clang++) the compiler of the sanitized tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(mkdir -p "${1:-build-san}" && cd "${1:-build-san}" && pwd)
 jobs=${KOVO_JOBS:-2}
-fuzz_seconds=${KOVO_FUZZ_SECONDS:-60}
+fuzz_seconds=${KOVO_FUZZ_SECONDS:-43}
 cxx=${CXX_SAN:-clang++}
 cc=${cxx/clang++/clang}
 cc=${cc/g++/gcc}

@@ -19,15 +19,15 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${KOVO_CORPUS_DIR:-$src/../shared/corpus}
 workers=${KOVO_FUZZ_WORKERS:-1}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_bmp fuzz_bmp_roundtrip fuzz_ico fuzz_wmf fuzz_emf)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_bmp fuzz_bmp_roundtrip fuzz_ico fuzz_wmf_load fuzz_emf_load fuzz_wmf fuzz_emf)
 
 # Seed folders and files of each target; missing ones are passed over.
 seeds_of() {
   case $1 in
-    fuzz_bmp) echo "$corpus/bmp/g $corpus/bmp/q $corpus/bmp/b $corpus/bmp/x $src/resources/card_template.bmp $src/resources/about.bmp" ;;
+    fuzz_bmp|fuzz_bmp_roundtrip) echo "$corpus/bmp/g $corpus/bmp/q $corpus/bmp/b $corpus/bmp/x $src/fuzz/seeds/bmp $src/resources/card_template.bmp $src/resources/about.bmp" ;;
     fuzz_ico) echo "$src/fuzz/seeds/ico $src/resources/kovo.ico" ;;
-    fuzz_wmf) echo "$corpus/wmf $corpus/wmf-bad" ;;
-    fuzz_emf) echo "$corpus/emf $corpus/emf-bad" ;;
+    fuzz_wmf|fuzz_wmf_load) echo "$corpus/wmf $corpus/wmf-bad $src/fuzz/seeds/wmf" ;;
+    fuzz_emf|fuzz_emf_load) echo "$corpus/emf $corpus/emf-bad $src/fuzz/seeds/emf" ;;
     *) echo "" ;;
   esac
 }
@@ -35,6 +35,9 @@ max_len_of() {
   case $1 in
     fuzz_wmf) echo 131072 ;;
     fuzz_emf) echo 262144 ;;
+    # Loading costs by the file's length: short inputs reach the header and record checks ten
+    # times as often.
+    fuzz_wmf_load|fuzz_emf_load) echo 16384 ;;
     *) echo 65536 ;;
   esac
 }

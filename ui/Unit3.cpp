@@ -33,7 +33,7 @@ const FormDef<TForm3>& windowLayout() {
             .color = clRed}},
           {control<&T::Label5>,
            {.name = "Label5", .box = {24, 88, 260, 13},
-            .text = "Rifacimento di Kovo Card Generator v1, i cui autori sono:", .color = clRed}},
+            .text = "Rifacimento di Kovo Card Generator v1, opera di:", .color = clRed}},
           {control<&T::Label6>,
            {.name = "Label6", .box = {24, 104, 239, 13}, .text = "- la squadra originale di Kovo (programma)",
             .color = clRed}},

@@ -1,5 +1,7 @@
 // Metafile playback speed: every corpus file played at the card's photo size (92 x 116) and at
-// 1000 pixels wide (its own aspect), one benchmark per file and size.
+// 1000 pixels wide (its own aspect), one benchmark per file and size; and files made here that
+// ask for far more drawing than the budget allows (a million points under a 300-unit pen, once
+// and ten times), each of which must stay within about a second at either size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +14,10 @@
 #include "graphics/canvas.h"
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
+#include "metafile/metafile_graphic.h"
 #include "metafile/qt_player.h"
+#include "metafile/record_types.h"
+#include "metafile_writer.h"
 
 namespace {
 
@@ -27,10 +32,31 @@ void play(benchmark::State& state, std::shared_ptr<const kovo::Graphic> g, int w
   }
 }
 
+// A 1000 x 800 device-pixel frame drawn with one pen 300 units wide over `records` Polyline16
+// records of a million points each, jumping across the frame.
+std::shared_ptr<const kovo::Graphic> widePenPolylines(int records) {
+  using namespace kovo::metafile;
+  test::EmfWriter w(26458, 21167, 1000, 265);
+  w.record(emr::CreatePen, {1, 0, 300, 0, 0x0000FF});
+  w.record(emr::SelectObject, {1});
+  std::vector<std::uint8_t> p = test::le32({0, 0, 1000, 800, 1'000'000});
+  p.reserve(p.size() + 4'000'000);
+  for (std::uint32_t i = 0; i < 1'000'000; ++i)
+    for (std::uint32_t v : {i * 37 % 1000, i * 91 % 800}) p.insert(p.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+  for (int i = 0; i < records; ++i) w.recordBytes(emr::Polyline16, p);
+  return loadEmf(w.finish(), qtPlayer());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kovo::metafile::setUpQtMetafilePlayer();
+  for (const int records : {1, 10}) {
+    const auto g = widePenPolylines(records);
+    const std::string name = "wide-pen/" + std::to_string(records) + "x1000000-points";
+    benchmark::RegisterBenchmark((name + "/92x116").c_str(), play, g, 92, 116)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/1000x800").c_str(), play, g, 1000, 800)->Unit(benchmark::kMillisecond);
+  }
   const fs::path corpus = KOVO_CORPUS_DIR;
   int registered = 0;
   for (const char* folder : {"wmf", "emf"}) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "card/card_composer.h"
 #include "card/card_face.h"
@@ -199,6 +200,58 @@ void previewActivation(benchmark::State& state, PhotoFormat format, PhotoSize si
   setFileCounters(state, photo);
 }
 
+// A run-length BMP of 30000 x 30000 whose stream is only its end-of-bitmap code, as a hostile
+// file makes it: RLE8 with a 256-colour palette (1,080 bytes) or OS/2 RLE24 (80 bytes).
+std::vector<std::byte> claimingRle(bool rle24) {
+  std::vector<std::byte> b;
+  auto u16 = [&](unsigned v) {
+    b.push_back(std::byte(v & 0xFF));
+    b.push_back(std::byte((v >> 8) & 0xFF));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const std::uint32_t header = rle24 ? 64 : 40, colours = rle24 ? 0 : 256, offset = 14 + header + 4 * colours;
+  u16(0x4D42);
+  u32(offset + 2);
+  u32(0);
+  u32(offset);
+  u32(header);
+  u32(30000);
+  u32(30000);
+  u16(1);
+  u16(rle24 ? 24 : 8);
+  u32(rle24 ? 4 : 1);
+  u32(2);
+  u32(2835);
+  u32(2835);
+  u32(colours);
+  u32(0);
+  b.resize(14 + header);
+  for (std::uint32_t i = 0; i < colours; ++i) u32(i * 0x010101u);
+  b.push_back(std::byte{0});
+  b.push_back(std::byte{1});
+  return b;
+}
+
+// What a user waits for when such a file is the photo: the load, and the drawing into the
+// preview's image and the card's frame.
+void claimingRleAsPhoto(benchmark::State& state, bool rle24) {
+  const fs::path path = gPhotos->scratch(rle24 ? "claiming-rle24.bmp" : "claiming-rle8.bmp");
+  const auto bytes = claimingRle(rle24);
+  bench::writeWholeFile(path, bytes);
+  Bitmap preview(kPreviewFrame.width, kPreviewFrame.height), frame(kCardFrame.width, kCardFrame.height);
+  Canvas p(preview), f(frame);
+  for (auto _ : state) {
+    auto g = decodeBmp(readRegularFile(path.string()));
+    p.StretchDraw(preview.bounds(), g.get());
+    f.StretchDraw(frame.bounds(), g.get());
+    benchmark::ClobberMemory();
+  }
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
 template <class... Args>
 benchmark::internal::Benchmark* add(const std::string& name, void (*fn)(benchmark::State&, Args...), Args... args) {
   return benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -225,6 +278,9 @@ void registerAll() {
   // An ordinary camera photo: both what a user waits for must stay well under a tenth of a second.
   add("twelveMegapixel/previewActivation/rgb24/4000x3000", previewActivation, PhotoFormat::Rgb24, PhotoSize{4000, 3000});
   add("twelveMegapixel/composeAndSave/rgb24/4000x3000", composeAndSave, PhotoFormat::Rgb24, PhotoSize{4000, 3000});
+  // Files of a few bytes claiming 30000 x 30000: they must cost what their bytes and the frames do.
+  add("claiming30000x30000/loadAndDraw/rle8", claimingRleAsPhoto, false);
+  add("claiming30000x30000/loadAndDraw/rle24", claimingRleAsPhoto, true);
 }
 
 }  // namespace

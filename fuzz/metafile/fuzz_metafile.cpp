@@ -1,6 +1,7 @@
 // Metafile loading and playback, through the same decoder table a photo path goes through:
 // any bytes either load and play into any rectangle, or fail with the metafile message.
-// Built twice, as fuzz_wmf and fuzz_emf, by the file name it decodes for.
+// Built twice, as fuzz_wmf and fuzz_emf, by the file name it decodes for. Playing costs by the
+// pixels drawn, so most inputs play at the card's photo size and one in eight also at 1000 x 800.
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
 #include "harness.h"
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!g) kovo::fuzz::fail("decoder returned no picture");
   if (g->kind() != kovo::Graphic::Kind::Metafile) kovo::fuzz::fail("not a metafile");
-  kovo::fuzz::drawEverywhere(*g);
+  // The same input always takes the same sizes, so a finding reproduces.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  if ((h & 7) == 0)
+    kovo::fuzz::drawEverywhere(*g);
+  else
+    kovo::fuzz::drawSmall(*g);
   return 0;
 }

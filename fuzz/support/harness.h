@@ -39,15 +39,20 @@ inline void expectMessage(const InvalidGraphic& e, const char* message) {
   if (std::strcmp(e.what(), message) != 0) fail("wrong message:", e.what());
 }
 
-// Draws the picture stretched into the card's photo frame size and into a large rectangle,
-// plus a rectangle hanging over the canvas's top-left corner, which drawing must clip.
-inline void drawEverywhere(const Graphic& g) {
+// Draws the picture stretched into the card's photo frame size, plus a rectangle hanging over
+// the canvas's top-left corner, which drawing must clip.
+inline void drawSmall(const Graphic& g) {
   if (g.width() <= 0 || g.height() <= 0) fail("decoded picture has an empty size");
   static Bitmap small(92, 116);
-  static Bitmap large(1000, 800);
   Canvas cs(small);
   cs.StretchDraw(Rect{0, 0, 92, 116}, &g);
   cs.StretchDraw(Rect{-40, -30, 60, 70}, &g);
+}
+
+// drawSmall, then into a large rectangle.
+inline void drawEverywhere(const Graphic& g) {
+  drawSmall(g);
+  static Bitmap large(1000, 800);
   Canvas cl(large);
   cl.StretchDraw(Rect{0, 0, 1000, 800}, &g);
 }

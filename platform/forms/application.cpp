@@ -1,6 +1,9 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "dialogs.h"
 #include "fonts.h"
 #include "form.h"
 #include "graphics/error.h"
@@ -29,6 +33,10 @@ QWidget* boxParent() {
   return Application::exists() ? Application::instance().mainForm() : nullptr;
 }
 
+// Room a window manager's title bar takes beside the title: the window menu, minimise,
+// maximise and close buttons and the frame.
+constexpr int kTitleBarExtras = 130;
+
 void showBox(QMessageBox::Icon icon, const std::string& text) {
   QMessageBox box(boxParent());
   box.setIcon(icon);
@@ -37,6 +45,14 @@ void showBox(QMessageBox::Icon icon, const std::string& text) {
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  removeButtonIcons(box);
+  // As wide as the window manager's title needs, in the desktop's (bold) title font; Qt's own
+  // estimate uses the box's small font.
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  // Qt sizes the box to its layout, so the text's label carries the width.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setMinimumWidth(titleWidth);
   Application::execModal(box, true);
 }
 
@@ -53,13 +69,23 @@ std::string noDisplayMessage(const std::string& program) {
 }
 
 std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
-  // Layouts are at 96 dpi; scaling by whole factors keeps every bitmap pixel square.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // Layouts are at 96 dpi and scale in proportion with the screen, fractional factors too: the
+  // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
+  // (paint_crisp.h), so nothing turns grey.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   auto app = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  // The windows' own font everywhere, boxes and drop-down lists too: one font to look up.
-  QApplication::setFont(qtFont(FontDef{}));
+  registerOutlineFaces();
+  // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
+  // desktop's theme gives fonts of their own are named, so the theme cannot override them.
+  const QFont font = qtFont(FontDef{});
+  QApplication::setFont(font);
+  for (const char* cls : {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
+                          "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
+                          "QAbstractItemView", "QListView", "QHeaderView"})
+    QApplication::setFont(font, cls);
   QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
+  speakItalian();
   return app;
 }
 

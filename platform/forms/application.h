@@ -17,8 +17,8 @@ bool displayAvailable();
 // The text printed when there is none.
 std::string noDisplayMessage(const std::string& program);
 
-// Creates Qt's application object with whole-number screen scaling, so the bitmap font and the
-// pictures stay crisp on scaled screens.
+// Creates Qt's application object, scaled in proportion with the screen, registers the outline
+// faces and makes the windows' font every control's font.
 std::unique_ptr<QApplication> startQt(int& argc, char** argv);
 
 // Called with every modal dialog of the program (message box, error box, file dialog) once it

@@ -2,8 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QListView>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <limits>
 
 #include "fonts.h"
 #include "form.h"
@@ -46,7 +49,8 @@ void placeControl(QWidget& w, Form&, const Settings& s) {
 
 Edit::Edit(Form& form, const Settings& s) : QLineEdit(form.client()) {
   placeControl(*this, form, s);
-  if (s.maxLength > 0) setMaxLength(s.maxLength);
+  // No limit unless the layout sets one (Qt's default stops at 32767 characters).
+  setMaxLength(s.maxLength > 0 ? s.maxLength : std::numeric_limits<int>::max());
   if (s.color) setForeground(*this, QPalette::Text, *s.color);
   QLineEdit::setText(qs(s.text));
 }
@@ -59,6 +63,10 @@ ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
   placeControl(*this, form, s);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  // Typed text stays what was typed: no completion, and no item chosen because the text
+  // matches one (Qt does that when editing ends).
+  setCompleter(nullptr);
+  QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   setMaxVisibleItems(kVisibleRows);
   if (s.itemHeight > 0) {
     setItemDelegate(new FixedRowHeight(s.itemHeight, this));
@@ -66,17 +74,18 @@ ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
   }
   for (std::string_view item : s.items) addItem(qs(item));
   setCurrentIndex(s.itemIndex);
+  selected_ = currentIndex();
   if (s.itemIndex < 0) setEditText(qs(s.text));
   // A prompt wider than the box shows its beginning, not its end.
   if (QLineEdit* edit = lineEdit()) edit->setCursorPosition(0);
+  // An item is selected from the list (a click, the arrow keys, the wheel) or by the program;
+  // the user's typing selects none.
+  QObject::connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { selected_ = index; });
+  QObject::connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
+  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { selected_ = -1; });
 }
 
-int ComboBox::itemIndex() const {
-  const QString shown = currentText();
-  const int current = currentIndex();
-  if (current >= 0 && itemText(current) == shown) return current;
-  return findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
+int ComboBox::itemIndex() const { return selected_; }
 
 std::string ComboBox::text() const { return fromQt(currentText()); }
 
@@ -115,6 +124,26 @@ void RadioGroup::setItemIndex(int index) {
   }
 }
 
+void RadioGroup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // An etched frame, a dark line with a light one inside it, seen on any window colour.
+  const QRect frame = rect().adjusted(0, kFrameTop, -1, -1);
+  p.setPen(QColor(128, 128, 128));
+  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.setPen(QColor(255, 255, 255));
+  p.drawRect(frame.adjusted(1, 1, 0, 0));
+  // The caption sits on the top line over a gap of the window's colour, its text cell at the
+  // top of the group, as a label's would be.
+  const QString caption = title();
+  if (caption.isEmpty()) return;
+  const QFontMetrics metrics(font());
+  const int textWidth = metrics.horizontalAdvance(caption);
+  p.fillRect(QRect(kCaptionLeft - 1, 0, textWidth + 2, BitmapFont::kCellHeight), palette().color(QPalette::Window));
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.setFont(font());
+  p.drawText(QPoint(kCaptionLeft, BitmapFont::kBaseline), caption);
+}
+
 QRadioButton* RadioGroup::button(int index) const {
   return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -132,6 +161,16 @@ void CheckBox::onEvent(std::function<void()> handler) {
 Button::Button(Form& form, const Settings& s) : QPushButton(qs(s.text), form.client()) {
   placeControl(*this, form, s);
   setAutoDefault(false);
+}
+
+void Button::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    e->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
 }
 
 void Button::onEvent(std::function<void()> handler) {

@@ -26,20 +26,24 @@ class Edit : public QLineEdit {
   void setText(const std::string& utf8);
 };
 
-// An editable drop-down list. Its prompt text is no item; typing an item's exact text counts as
-// choosing that item. With an item height set, every row of the open list is that high.
+// An editable drop-down list. Its prompt text is no item; an item is selected only from the list
+// (or by the program), never by typing, even text equal to an item's. With an item height set,
+// every row of the open list is that high.
 class ComboBox : public QComboBox {
  public:
   static constexpr int kVisibleRows = 8;  // rows the open list shows before it scrolls
   ComboBox(Form& form, const Settings& s);
   static ComboBox* create(Form& form, const Settings& s) { return new ComboBox(form, s); }
-  // The selected item, -1 when the text shown is none of the items.
+  // The selected item, -1 when none is (at start-up, and once the user has typed).
   int itemIndex() const;
   std::string text() const;
+
+ private:
+  int selected_ = -1;
 };
 
-// Mutually exclusive choices under a caption. The click handler runs when the user selects an
-// item other than the selected one.
+// Mutually exclusive choices in a frame whose top line carries the caption. The click handler
+// runs when the user selects an item other than the selected one.
 class RadioGroup : public QGroupBox {
  public:
   RadioGroup(Form& form, const Settings& s);
@@ -49,6 +53,14 @@ class RadioGroup : public QGroupBox {
   QRadioButton* button(int index) const;
   int count() const { return static_cast<int>(buttons_.size()); }
   void onEvent(std::function<void()> handler) { onClick_ = std::move(handler); }
+
+  // The frame's top line, in the group's coordinates: through the middle of the caption's
+  // 13-pixel text cell.
+  static constexpr int kFrameTop = 6;
+  static constexpr int kCaptionLeft = 8;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
  private:
   std::vector<QRadioButton*> buttons_;
@@ -64,11 +76,15 @@ class CheckBox : public QCheckBox {
   void onEvent(std::function<void()> handler);
 };
 
+// A push button: a click, Space or Enter while it has the focus presses it.
 class Button : public QPushButton {
  public:
   Button(Form& form, const Settings& s);
   static Button* create(Form& form, const Settings& s) { return new Button(form, s); }
   void onEvent(std::function<void()> handler);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Position, size, visibility, enabled state, font and colour of a Qt control from its settings.

@@ -1,10 +1,26 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPixmap>
+#include <QPointer>
+#include <QSettings>
+#include <QStyle>
+#include <QTranslator>
+#include <QTreeView>
 #include <algorithm>
+#include <filesystem>
 
 #include "application.h"
 #include "form.h"
@@ -29,8 +45,90 @@ std::vector<std::string_view> splitBars(std::string_view s) {
   return parts;
 }
 
-// The picture scaled down to fit the preview, never up; an icon at its own size.
+// The file list's icons and types, decided by the name and the file's kind alone. Qt's own
+// provider asks the MIME database about the contents, which reads the file: on /proc/kmsg that
+// read never returns. The list calls this from its gathering thread, so the icons are made
+// once, here, on the interface thread.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+ public:
+  NameOnlyIconProvider() {
+    const QStyle* style = QApplication::style();
+    folder_ = style->standardIcon(QStyle::SP_DirIcon);
+    file_ = style->standardIcon(QStyle::SP_FileIcon);
+    link_ = style->standardIcon(QStyle::SP_FileLinkIcon);
+    drive_ = style->standardIcon(QStyle::SP_DriveHDIcon);
+  }
+  QIcon icon(IconType type) const override {
+    switch (type) {
+      case Folder: return folder_;
+      case Drive: return drive_;
+      case Computer: case Desktop: case Trashcan: case Network: return folder_;
+      case File: break;
+    }
+    return file_;
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return drive_;
+    if (info.isDir()) return folder_;
+    if (info.isSymLink()) return link_;
+    return file_;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return translated("Drive");
+    if (info.isDir()) return translated("Folder");
+    if (info.isFile()) {
+      const QMimeType mime = mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+      return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+    if (info.isSymLink()) return translated("Shortcut");
+    return translated("Unknown");
+  }
+
+ private:
+  // Qt's catalogues hold these words under the provider's context or, in older ones, the file
+  // dialog's.
+  static QString translated(const char* word) {
+    const QString source = QString::fromLatin1(word);
+    for (const char* context : {"QAbstractFileIconProvider", "QFileDialog"}) {
+      const QString t = QCoreApplication::translate(context, word, "All other platforms");
+      if (t != source) return t;
+      const QString plain = QCoreApplication::translate(context, word);
+      if (plain != source) return plain;
+    }
+    return source;
+  }
+
+  QIcon folder_, file_, link_, drive_;
+  QMimeDatabase mimeTypes_;
+};
+
+// The list's sizes and dates in the dialogs' language: Qt's list formats them by the system's
+// locale, whatever language its words are in.
+class ListFormats : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    enum { kSize = 1, kDate = 3 };
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files && role == Qt::DisplayRole && (index.column() == kSize || index.column() == kDate)) {
+      const QModelIndex entry = mapToSource(index).siblingAtColumn(0);
+      if (index.column() == kSize) return files->isDir(entry) ? QString() : QLocale().formattedDataSize(files->size(entry));
+      return QLocale().toString(files->lastModified(entry), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The picture scaled down to fit the preview, never up; an icon at its own size. Only a regular
+// file with some bytes is opened at all: devices, FIFOs and sockets in the list are left alone,
+// and so are the empty-looking files of /proc (whose reads may never return); the loader
+// itself reads without blocking and within the picture limits.
 QPixmap previewOf(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return {};
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0) return {};
   Picture picture;
   try {
     picture.LoadFromFile(path);
@@ -51,7 +149,51 @@ QPixmap previewOf(const std::string& path) {
   }
 }
 
+// Nothing of the dialogs survives the run: Qt keeps a file dialog's history, last folder and
+// view in the user's "QtProject" settings, which are pointed here at a place where no file can
+// be made (nor read back).
+void keepNoSettings() {
+  static const bool done = [] {
+    const QString nowhere = QStringLiteral("/dev/null/kovo-keeps-no-settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+    return true;
+  }();
+  (void)done;
+}
+
+// The columns of the detailed list as wide as what they show.
+void fitColumns(QFileDialog& dialog) {
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
+
 }  // namespace
+
+void speakItalian() {
+  static QPointer<QTranslator> installed;
+  if (installed || !QCoreApplication::instance()) return;
+  auto* qt = new QTranslator(QCoreApplication::instance());
+  if (!qt->load(QLocale(QLocale::Italian), QStringLiteral("qt"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // Without Qt's catalogue its texts stay English, and so do its dates and file types.
+    delete qt;
+    return;
+  }
+  QCoreApplication::installTranslator(qt);
+  // Sizes, dates and file types in the lists follow the same language.
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  installed = qt;
+}
+
+void removeButtonIcons(QWidget& dialog) {
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
+}
 
 QStringList nameFiltersFrom(std::string_view filter) {
   QStringList out;
@@ -71,17 +213,24 @@ PictureDialog::PictureDialog(Form& form, const Settings& s, Mode mode)
     : QObject(&form), form_(form), mode_(mode), filters_(nameFiltersFrom(s.text)) {}
 
 bool PictureDialog::Execute() {
+  keepNoSettings();
+  NameOnlyIconProvider icons;
   QFileDialog dialog(&form_);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setIconProvider(&icons);
+  dialog.setProxyModel(new ListFormats(&dialog));
   dialog.setAcceptMode(mode_ == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(mode_ == Mode::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // Any name is taken, in the open dialog too: one that does not exist fails when it is loaded.
+  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QString());
   dialog.setNameFilters(filters_);
   if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.front());
-  dialog.setWindowTitle(mode_ == Mode::Open ? QStringLiteral("Apri") : QStringLiteral("Salva con nome"));
+  // No title of ours: Qt's, in the dialog's language ("Apri", "Salva come").
   if (!FileName.empty()) dialog.selectFile(toQt(FileName));
+  fitColumns(dialog);
+  removeButtonIcons(dialog);
 
   auto* preview = new QLabel(&dialog);
   preview->setObjectName(QString::fromLatin1(kPreviewName));

@@ -7,6 +7,7 @@
 #include "settings.h"
 
 class QFileDialog;
+class QWidget;
 
 namespace kovo::forms {
 
@@ -45,6 +46,15 @@ class SavePictureDialog : public PictureDialog {
 // "Bitmaps (*.bmp)|*.bmp|..." as Qt's name filters ("Bitmaps (*.bmp)", ...): the description
 // names the patterns Qt filters by, so the patterns after each bar replace the ones it shows.
 QStringList nameFiltersFrom(std::string_view filter);
+
+// Qt's own texts (file dialogs, box buttons, the edit fields' menu) in Italian, as every window
+// of the program speaks, with Italian sizes, dates and file types in the dialogs' lists: one
+// language throughout, whatever the system's. Where Qt's Italian catalogue is missing, Qt's
+// texts stay all English. Call once the Qt application exists.
+void speakItalian();
+
+// Takes the icons off a dialog's buttons (some styles put a check mark on OK).
+void removeButtonIcons(QWidget& dialog);
 
 // The object name of the preview inside a picture dialog.
 inline constexpr const char* kPreviewName = "PicturePreview";

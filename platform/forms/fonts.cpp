@@ -1,9 +1,14 @@
 #include "fonts.h"
 
+#include <QByteArray>
+#include <QFontDatabase>
 #include <QStringList>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "outline_fonts.h"
 
 namespace kovo::forms {
 
@@ -11,14 +16,28 @@ Color renderColor(Color c) { return c == clNone ? kovo::clWhite : c; }
 
 namespace {
 
+bool g_registered = false;
+
+void addFace(std::span<const std::byte> ttf, const char* style) {
+  // Qt copies the bytes into its own database entry.
+  const QByteArray data(reinterpret_cast<const char*>(ttf.data()), static_cast<qsizetype>(ttf.size()));
+  const int id = QFontDatabase::addApplicationFontFromData(data);
+  if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kOutlineFamily)))
+    throw std::runtime_error(std::string("the outline face ") + kOutlineFamily + " " + style + " is not a usable font");
+}
+
 QFont makeFont(const FontDef& f) {
   QFont q;
   if (f.name == "Comic Sans MS") {
     q.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
     q.setStyleHint(QFont::Cursive);
   } else if (f.name == "MS Sans Serif") {
-    q.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
+    q.setFamily(QLatin1String(kOutlineFamily));
     q.setStyleHint(QFont::SansSerif);
+    // Every glyph is whole pixels at the layout's size: antialiasing would only add grey at
+    // fractional scales, and hinting would move the squares off the pixel grid.
+    q.setStyleStrategy(QFont::NoAntialias);
+    q.setHintingPreference(QFont::PreferNoHinting);
   } else {
     q.setFamily(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())));
   }
@@ -28,6 +47,15 @@ QFont makeFont(const FontDef& f) {
 }
 
 }  // namespace
+
+void registerOutlineFaces(std::span<const std::byte> regular, std::span<const std::byte> bold) {
+  if (g_registered) return;
+  addFace(regular, "Regular");
+  addFace(bold, "Bold");
+  g_registered = true;
+}
+
+void registerOutlineFaces() { registerOutlineFaces(res::fontRegularTtf(), res::fontBoldTtf()); }
 
 QFont qtFont(const FontDef& f) {
   // Copies of one QFont share its resolved engine; every control of a window gets the same one.

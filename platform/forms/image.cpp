@@ -79,6 +79,12 @@ QImage Image::render() const {
   return toQImage(beneath);
 }
 
-void Image::paintEvent(QPaintEvent*) { paintCrisp(*this, render()); }
+void Image::paintEvent(QPaintEvent*) {
+  // A paint must not fail: a picture that cannot be drawn leaves the control undrawn.
+  try {
+    paintCrisp(*this, render());
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace kovo::forms

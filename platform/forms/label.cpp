@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "fonts.h"
@@ -38,15 +39,43 @@ void Label::fitToText() {
   setGeometry(left, y(), w, h);
 }
 
-QImage Label::render() const {
-  const int w = bitmapFont(font_).textWidth(cp1252_);
-  if (w <= 0) return {};
+QRect Label::visiblePart() const {
+  QRect part = rect();
+  if (const QWidget* parent = parentWidget()) part &= QRect(mapFromParent(QPoint(0, 0)), parent->size());
+  return part;
+}
+
+QImage Label::render() const { return render(visiblePart()); }
+
+QImage Label::render(const QRect& part) const {
+  // Only the part asked for, within the label: a text may be far wider than any bitmap can be.
+  const QRect r = part & rect();
+  if (r.isEmpty()) return {};
   const Color back = transparent_ ? Color{0} : opaque(renderColor(form_.color()));
-  Bitmap b(w, BitmapFont::kCellHeight, back);
-  bitmapFont(font_).draw(b, 0, 0, cp1252_, opaque(color_));
+  Bitmap b(r.width(), r.height(), back);
+  bitmapFont(font_).draw(b, -r.x(), -r.y(), cp1252_, opaque(color_));
   return toQImage(b);
 }
 
-void Label::paintEvent(QPaintEvent*) { paintCrisp(*this, render()); }
+void Label::paintEvent(QPaintEvent* e) {
+  // A paint must not fail: what cannot be drawn stays undrawn.
+  try {
+    if (!wholeScale(*this)) {
+      // On a fractional scale the caption is drawn as the controls draw their text.
+      const Color back = renderColor(form_.color());
+      paintOutlineText(*this, e->rect() & visiblePart(), font_, cp1252_,
+                       QColor(redOf(color_), greenOf(color_), blueOf(color_)),
+                       transparent_ ? std::nullopt : std::optional<QColor>(QColor(redOf(back), greenOf(back), blueOf(back))));
+      return;
+    }
+    const QRect part = e->rect() & visiblePart();
+    const QImage img = render(part);
+    if (img.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(part.topLeft(), img.size()), img);
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace kovo::forms

@@ -19,8 +19,13 @@ class Label : public QWidget {
   void setCaption(const std::string& utf8);
   bool transparent() const { return transparent_; }
   Color fontColor() const { return color_; }
-  // The label's pixels at 96 dpi, as painted (transparent pixels have alpha 0).
+  // The label's pixels at 96 dpi, as painted (transparent pixels have alpha 0): the part that its
+  // window can show, which is all of it unless the text runs past the window's edges.
   QImage render() const;
+  // The pixels of `part` (label coordinates, clipped to the label).
+  QImage render(const QRect& part) const;
+  // The label's rectangle, in its own coordinates, that lies within its parent.
+  QRect visiblePart() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -1,6 +1,10 @@
 #include "menu.h"
 
+#include <QKeyEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
 #include <stdexcept>
 #include <string>
 
@@ -8,16 +12,63 @@
 
 namespace kovo::forms {
 namespace {
+
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The application's style, with the menu bar's keyboard mode on a lone Alt: Qt's own bar then
+// highlights without opening, moves with the arrows, opens with Down or Enter and leaves with
+// Escape, as menu bars do on the desktops that have the mode.
+class KeyboardMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// One for every bar, owned by the application object, which outlives the windows: a widget does
+// not own its style and may still reach it while it is destroyed.
+QStyle* keyboardMenuStyle() {
+  static QPointer<KeyboardMenuStyle> style;
+  if (!style) {
+    style = new KeyboardMenuStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+bool isF10(const QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  const auto* k = static_cast<const QKeyEvent*>(e);
+  return k->key() == Qt::Key_F10 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
-MainMenu::MainMenu(Form& form, const Settings&) : QMenuBar(&form) {
+MainMenu::MainMenu(Form& form, const Settings&) : QMenuBar(&form), form_(form) {
   setNativeMenuBar(false);
+  setStyle(keyboardMenuStyle());
   form.setMenuBar(this);
 }
 
-MenuItem::MenuItem(Form& form, const Settings& s) : QAction(qs(s.text), &form) {
+// The bar filters its window's events (Qt installs it there); keys no control took reach it.
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &form_ && isF10(event) && isVisible()) {
+    // F10 is the lone Alt's twin: the bar's keyboard mode toggles on the Alt key's release
+    // after an Alt press that nothing else followed.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QMenuBar::eventFilter(&form_, &press);
+    QMenuBar::eventFilter(&form_, &release);
+    return true;
+  }
+  return QMenuBar::eventFilter(watched, event);
+}
+
+MenuItem::MenuItem(Form& form, const Settings& s) : QAction(&form) {
   if (s.parent.empty()) {
+    setText(qs(s.text));
     auto* bar = form.findChild<MainMenu*>();
     if (!bar) throw std::logic_error("menu " + std::string(s.name) + " needs a main menu first");
     dropDown_ = new QMenu(qs(s.text), bar);
@@ -28,7 +79,11 @@ MenuItem::MenuItem(Form& form, const Settings& s) : QAction(qs(s.text), &form) {
   }
   auto* owner = dynamic_cast<MenuItem*>(form.component(s.parent));
   if (!owner || !owner->dropDown()) throw std::logic_error("menu item " + std::string(s.name) + " has no menu");
-  if (s.text == "-") setSeparator(true);
+  // A separator keeps no text: some styles draw a separator's text beside its line.
+  if (s.text == "-")
+    setSeparator(true);
+  else
+    setText(qs(s.text));
   owner->dropDown()->addAction(this);
 }
 

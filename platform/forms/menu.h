@@ -11,14 +11,22 @@ namespace kovo::forms {
 
 class Form;
 
-// The window's main menu, shown above its client area.
+// The window's main menu, shown above its client area. The keyboard reaches it: F10 or a lone
+// Alt highlights its first menu, Left and Right move along the bar, Down or Enter opens the
+// highlighted menu, Escape goes back to the control that had the focus.
 class MainMenu : public QMenuBar {
  public:
   MainMenu(Form& form, const Settings& s);
   static MainMenu* create(Form& form, const Settings& s) { return new MainMenu(form, s); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Form& form_;
 };
 
-// A menu of the main menu (no parent in the layout) or an item of one; "-" makes a separator.
+// A menu of the main menu (no parent in the layout) or an item of one; "-" makes a separator,
+// which is a line only.
 class MenuItem : public QAction {
  public:
   MenuItem(Form& form, const Settings& s);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <vector>
 
 #include "bitmap.h"
+#include "bmp_rle.h"
 #include "byte_reader.h"
 #include "error.h"
 
@@ -75,7 +77,20 @@ DibHeader Parser::run() {
   // The compression codes mean other things in OS/2's headers.
   if (os2 && compression == 3) fail(Fault::Unsupported, "Huffman 1D compression");
   if (os2 && compression == 4) compression = 0x100;  // RLE24
-  if (!os2 && (compression == kJpeg || compression == kPng)) fail(Fault::Unsupported, "JPEG or PNG compressed");
+  const bool embedded = !os2 && (compression == kJpeg || compression == kPng);
+  if (embedded && !opt_.embeddedImages) fail(Fault::Unsupported, "JPEG or PNG compressed");
+  if (embedded) {
+    // The image codec reads its own header; only the size is ours to check.
+    h.coding = compression == kJpeg ? Coding::Jpeg : Coding::Png;
+    h.bitsPerPixel = bpp;
+    need(width > 0 && height != 0 && height != INT32_MIN, "empty or negative size");
+    h.topDown = height < 0;
+    checkPixelSize(width, height < 0 ? -height : height, opt_.message);
+    h.width = static_cast<int>(width);
+    h.height = static_cast<int>(height < 0 ? -height : height);
+    h.end = at_ + hs;
+    return h;
+  }
 
   static constexpr std::array<int, 8> kDepths{1, 2, 4, 8, 16, 24, 32, 64};
   if (std::find(kDepths.begin(), kDepths.end(), bpp) == kDepths.end()) fail(Fault::Damaged, "bit count");
@@ -160,10 +175,13 @@ void Parser::readMasks(DibHeader& h, std::uint32_t compression, std::array<std::
 
 void Parser::readPalette(DibHeader& h, std::uint32_t colorsUsed, std::size_t at, std::size_t entrySize) {
   const int bpp = h.bitsPerPixel;
+  if (opt_.paletteIndices) entrySize = 2;
   std::uint64_t count = colorsUsed;
   if (count == 0 && bpp <= 8) count = std::uint64_t{1} << bpp;
+  const std::uint64_t held = at <= file_.size() ? (file_.size() - at) / entrySize : 0;
   // A palette that claims more than the file holds is a fault, whether or not it is used.
-  need(at <= file_.size() && count * entrySize <= file_.size() - at, "palette larger than the file");
+  if (opt_.shortPalette) count = std::min(count, held);
+  need(at <= file_.size() && count <= held, "palette larger than the file");
   std::uint64_t usable = count;
   if (opt_.pixelOffset != 0) {
     need(opt_.pixelOffset >= at, "pixel data inside the header");
@@ -175,9 +193,24 @@ void Parser::readPalette(DibHeader& h, std::uint32_t colorsUsed, std::size_t at,
   ByteReader pal(file_, at);
   palette_.clear();
   for (std::uint64_t i = 0; i < usable; ++i) {
+    if (opt_.paletteIndices) {
+      std::uint16_t index = 0;
+      need(pal.u16(index), "palette");
+      const auto grey = static_cast<std::uint8_t>(index & 0xFF);
+      palette_.push_back(rgb(grey, grey, grey));
+      continue;
+    }
     std::uint8_t b = 0, g = 0, r = 0, x = 0;
     need(pal.u8(b) && pal.u8(g) && pal.u8(r) && (entrySize == 3 || pal.u8(x)), "palette");
     palette_.push_back(rgb(r, g, b));
+  }
+  if (palette_.empty() && opt_.shortPalette) {
+    // No colour table at all: 1 bit black and white, deeper bitmaps a ramp of greys.
+    const int full = 1 << bpp;
+    for (int i = 0; i < full; ++i) {
+      const auto v = static_cast<std::uint8_t>(i * 255 / (full - 1));
+      palette_.push_back(rgb(v, v, v));
+    }
   }
   h.format = PixelFormat::indexed(bpp, palette_);
 }
@@ -186,6 +219,58 @@ void Parser::readPalette(DibHeader& h, std::uint32_t colorsUsed, std::size_t at,
 
 DibHeader readDibHeader(std::span<const std::byte> file, std::size_t at, const DibOptions& options) {
   return Parser(file, at, options).run();
+}
+
+Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, const DibPixelOptions& options) {
+  auto bad = [&](const char* why) { throw InvalidGraphic(options.message, Fault::Damaged, why); };
+  const bool alpha = options.keepAlpha && h.bitsPerPixel == 32;
+  if (h.coding == Coding::Rle4 || h.coding == Coding::Rle8 || h.coding == Coding::Rle24) {
+    RleOptions rle;
+    rle.message = options.message;
+    rle.lenient = options.lenientRle;
+    const RleStream stream(bits, h, rle);
+    Bitmap out(h.width, h.height, clBlack, options.message);
+    if (!stream.indexed()) {
+      for (int y = 0; y < h.height; ++y) stream.paintRow(y, out.row(y).data());
+      return out;
+    }
+    const auto palette = rlePalette(h.format);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width));
+    for (int y = 0; y < h.height; ++y) {
+      stream.paintRow(y, row.data());
+      auto line = out.row(y);
+      for (std::size_t x = 0; x < line.size(); ++x) line[x] = palette[row[x]];
+    }
+    return out;
+  }
+  if (h.coding != Coding::Raw) bad("not a raw or RLE bitmap");
+
+  PixelFormat format = h.format;
+  if (alpha && format.kind() == PixelFormat::Kind::Bgrx32)
+    format = PixelFormat::fields(32, Channel::of(0xFF0000), Channel::of(0xFF00), Channel::of(0xFF), Channel::of(0xFF000000u));
+  const std::uint64_t stride = h.stride();
+  std::uint64_t rows = static_cast<std::uint64_t>(h.height);
+  if (options.scanLines > 0) rows = std::min<std::uint64_t>(rows, options.scanLines);
+  const std::uint64_t held = bits.size() / stride;
+  if (held < rows) {
+    // The last row needs only its own bytes, not its padding.
+    const bool lastFits = held + 1 == rows && bits.size() - held * stride >= h.rowBytes();
+    if (!options.shortBits && !lastFits) bad("pixel data shorter than the rows");
+    if (!lastFits) rows = held;
+  }
+  Bitmap out(h.width, h.height, clBlack, options.message);
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bits.data());
+  const bool checkIndices = !options.outOfPaletteBlack && h.bitsPerPixel <= 8 && format.paletteSize() < (1 << h.bitsPerPixel);
+  for (std::uint64_t fr = 0; fr < rows; ++fr) {
+    const std::uint8_t* src = first + fr * stride;
+    if (checkIndices && !format.indicesFit(src, h.width)) bad("palette index outside the palette");
+    auto line = out.row(h.topDown ? static_cast<int>(fr) : h.height - 1 - static_cast<int>(fr));
+    for (int x = 0; x < h.width; ++x) {
+      const Color c = format.at(src, x);
+      line[static_cast<std::size_t>(x)] = alpha ? c : opaque(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace kovo::bmp

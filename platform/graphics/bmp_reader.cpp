@@ -1,5 +1,7 @@
 #include "bmp_reader.h"
 
+#include <new>
+
 #include "bmp_dib.h"
 #include "bmp_raw.h"
 #include "bmp_rle.h"
@@ -60,7 +62,13 @@ std::shared_ptr<const BitmapGraphic> decodeBmp(const std::shared_ptr<const ByteB
 }
 
 std::shared_ptr<const BitmapGraphic> decodeBmp(std::span<const std::byte> bytes) {
-  return decodeBmp(ByteBuffer::copyOf(bytes));
+  std::shared_ptr<const ByteBuffer> copy;
+  try {
+    copy = ByteBuffer::copyOf(bytes);
+  } catch (const std::bad_alloc&) {
+    throwBitmapInvalid(Fault::TooLarge, "no memory for a copy of the file");
+  }
+  return decodeBmp(copy);
 }
 
 }  // namespace kovo

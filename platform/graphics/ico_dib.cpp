@@ -3,6 +3,7 @@
 #include "bmp_dib.h"
 #include "byte_reader.h"
 #include "error.h"
+#include "ico_reader.h"
 
 namespace kovo::ico {
 namespace {
@@ -31,6 +32,7 @@ IconImage decodeIconDib(std::span<const std::byte> image) {
   if (h.topDown) bad("top-down icon image");
   if (h.bitsPerPixel == 64) bad("bit count");
   const int width = h.width, height = h.height / 2;
+  if (width > kMaxIconSide || height > kMaxIconSide) throwIconInvalid(Fault::TooLarge, "icon image over the side limit");
 
   // Both passed the size check, so these products stay far below 2^64.
   const std::uint64_t stride = h.stride();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "error.h"
+#include "ico_reader.h"
 
 #ifdef KOVO_HAVE_PNG
 #include <png.h>
@@ -108,6 +109,7 @@ Bitmap decodePng(std::span<const std::byte> data) {
   png_uint_32 width = 0, height = 0;
   if (!runLibpng(data, &width, &height, nullptr)) throwIconInvalid(Fault::Damaged, "PNG header");
   checkPixelSize(width, height, kIconInvalid);
+  if (width > kMaxIconSide || height > kMaxIconSide) throwIconInvalid(Fault::TooLarge, "icon image over the side limit");
   const auto header = readPngHeader(data);
   if (!header) throwIconInvalid(Fault::Damaged, "PNG header");
   // Deflate packs at most about 1032 bytes into one: a stream shorter than its rows allow is

@@ -1,6 +1,7 @@
 #include "ico_reader.h"
 
 #include <cstdlib>
+#include <new>
 #include <tuple>
 
 #include "byte_reader.h"
@@ -74,7 +75,13 @@ std::shared_ptr<const IconGraphic> decodeIco(const std::shared_ptr<const ByteBuf
 }
 
 std::shared_ptr<const IconGraphic> decodeIco(std::span<const std::byte> bytes) {
-  return decodeIco(ByteBuffer::copyOf(bytes));
+  std::shared_ptr<const ByteBuffer> copy;
+  try {
+    copy = ByteBuffer::copyOf(bytes);
+  } catch (const std::bad_alloc&) {
+    throwIconInvalid(Fault::TooLarge, "no memory for a copy of the file");
+  }
+  return decodeIco(copy);
 }
 
 }  // namespace kovo

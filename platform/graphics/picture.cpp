@@ -35,10 +35,16 @@ std::string lower(std::string s) {
   return s;
 }
 
-}  // namespace
+// A decoder of one kind's graphic, as the table's decoder of any graphic.
+template <auto Decode>
+std::shared_ptr<const Graphic> asAnyGraphic(const std::shared_ptr<const ByteBuffer>& file) {
+  return Decode(file);
+}
 
-std::shared_ptr<const Graphic> decodeBmpFile(const std::shared_ptr<const ByteBuffer>& file) { return decodeBmp(file); }
-std::shared_ptr<const Graphic> decodeIcoFile(const std::shared_ptr<const ByteBuffer>& file) { return decodeIco(file); }
+using FileDecoder = std::shared_ptr<const BitmapGraphic> (*)(const std::shared_ptr<const ByteBuffer>&);
+using IconFileDecoder = std::shared_ptr<const IconGraphic> (*)(const std::shared_ptr<const ByteBuffer>&);
+
+}  // namespace
 
 void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner) {
   MetafileDecoders& t = metafileDecoders();
@@ -62,8 +68,8 @@ GraphicDecoder decoderForFileName(const std::string& path) {
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   const std::string key = lower(ext);
-  if (key == "bmp") return decodeBmpFile;
-  if (key == "ico") return decodeIcoFile;
+  if (key == "bmp") return asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>;
+  if (key == "ico") return asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>;
   if (key == "emf" || key == "wmf") {
     MetafileDecoders& t = metafileDecoders();
     std::lock_guard guard(t.lock);

@@ -8,12 +8,11 @@
 
 namespace kovo {
 
-// The decoders, one per kind of picture file. Each takes the whole file and returns the graphic
-// or throws InvalidGraphic with its kind's message.
+// The decoders, one per kind of picture file (decodeBmp, decodeIco and the metafile player's).
+// Each takes the whole file and returns the graphic or throws InvalidGraphic with its kind's
+// message.
 using GraphicDecoder = std::function<std::shared_ptr<const Graphic>(const std::shared_ptr<const ByteBuffer>& file)>;
 
-std::shared_ptr<const Graphic> decodeBmpFile(const std::shared_ptr<const ByteBuffer>& file);
-std::shared_ptr<const Graphic> decodeIcoFile(const std::shared_ptr<const ByteBuffer>& file);
 
 // Metafiles are drawn by a player of their own (QtGui's, or Windows' GDI), so their decoders come
 // from the process's one metafile set-up, made at start before any picture loads. Until then

@@ -69,9 +69,9 @@ class Device {
   void angleArc(QPointF centre, double radius, double startDeg, double sweepDeg);
   void setPixel(QPointF p, Color c);
   // Fills a region given in output pixels with a brush (FillRgn, PaintRgn) or inverts it.
-  void fillOutputRegion(const QRegion& r, const Brush& brush);
+  void fillOutputRegion(const QRegion& r, const LogBrush& brush);
   void invertOutputRegion(const QRegion& r);
-  void frameOutputRegion(const QRegion& r, const Brush& brush, QSizeF logicalWidth);
+  void frameOutputRegion(const QRegion& r, const LogBrush& brush, QSizeF logicalWidth);
   // A gradient fill: rectangles (horizontal or vertical) or triangles, logical vertices.
   struct Vertex {
     QPointF p;
@@ -113,23 +113,26 @@ class Device {
   void saveDC();
   void restoreDC(int which);
 
-  // The drawing budget: true once the playback asked for more than the limits allow.
+  // The drawing budget, in work units of about a nanosecond of drawing (work_cost.h): true once
+  // the playback asked for more than the limits allow.
   bool exhausted() const { return work_ > kLimits.maxWorkPerPlayback; }
-  void charge(std::int64_t units) { work_ += units; }
-  // Filling or blitting costs by the output area it covers (inside the target rectangle).
-  void chargeArea(const QRectF& outputRect);
+  void charge(std::int64_t units) const { work_ += units; }
+  // Takes `units` from the budget when they fit; otherwise the budget is spent, and the caller
+  // draws nothing more (what is drawn so far stays).
+  bool afford(std::int64_t units) const;
+  std::int64_t workDone() const { return work_; }
 
-  const Brush& currentBrush() const;
-  const Pen& currentPen() const;
+  const LogBrush& currentBrush() const;
+  const LogPen& currentPen() const;
 
  private:
   void emitFigure(const QPainterPath& logical, bool closed);
-  void fillOutput(const QPainterPath& out, const Brush& brush, Qt::FillRule rule);
+  void fillOutput(const QPainterPath& out, const LogBrush& brush, Qt::FillRule rule);
   void strokeOutput(const QPainterPath& out);
   void applyClip();
   bool applyRop2(QColor& color);
   QPen qtPen() const;
-  QBrush qtBrush(const Brush& b) const;
+  QBrush qtBrush(const LogBrush& b) const;
   QRegion outputRectRegion(QRectF logical) const;
   QRegion regionOf(const QPainterPath& outputPath) const;
   QRegion boundsRegion() const { return QRegion(bounds_); }
@@ -150,7 +153,7 @@ class Device {
   bool inPath_ = false;
   bool figureOpen_ = false;
   bool clipDirty_ = true;
-  std::int64_t work_ = 0;
+  mutable std::int64_t work_ = 0;  // queries that draw (regions) pay too
 };
 
 // COLORREF (0x00BBGGRR) to our colour.

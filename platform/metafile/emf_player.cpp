@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "dib.h"
+#include "emf_objects.h"
 #include "fonts.h"
+#include "gdi_constants.h"
 #include "players.h"
 #include "record_reader.h"
 #include "record_types.h"
 
 namespace kovo::metafile {
+
+using namespace gdi;
 
 namespace {
 
@@ -37,8 +41,6 @@ class EmfPlayer {
     const double l = r.i32(), t = r.i32(), rr = r.i32(), b = r.i32();
     return QRectF(QPointF(l, t), QPointF(rr, b));
   }
-  // An inclusive-exclusive box as GDI's shape records give it.
-  QRectF box(RecordReader& r) { return rectl(r); }
 
   ObjectRef* slot(std::uint32_t index) {
     if (index == 0 || index >= kLimits.maxObjects) return nullptr;
@@ -55,7 +57,10 @@ class EmfPlayer {
     const auto info = r.range(offBmi, cbBmi);
     const auto bits = r.range(offBits, cbBits);
     if (info.empty()) return std::nullopt;
-    return decodeDib(info, bits, usage == 1, alpha, scans);
+    // Decoding reads every pixel of the bitmap, however small it is drawn.
+    const auto size = dibSize(info);
+    if (size && !dev_.afford(2 * std::int64_t{size->width()} * size->height())) return std::nullopt;
+    return decodeDib(info, bits, usage == DibPalColors, alpha, scans);
   }
 
   void polyCommon(std::uint32_t type, RecordReader& r) {
@@ -79,7 +84,7 @@ class EmfPlayer {
     std::vector<std::uint32_t> counts(nPolys);
     std::uint64_t sum = 0;
     for (auto& c : counts) sum += (c = r.u32());
-    if (sum != total && sum > total) return;
+    if (sum > total) return;
     const bool wide = type == emr::PolyPolyline || type == emr::PolyPolygon;
     if (!r.points(static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, 0xFFFFFFFFu)), wide, pts_)) return;
     std::vector<QPolygonF> polys;
@@ -109,13 +114,13 @@ class EmfPlayer {
       const double l = r.i32(), t = r.i32(), rr = r.i32(), b = r.i32();
       if (rr > l && b > t) rects.emplace_back(QPointF(l, t), QPointF(rr, b));
     }
-    dev_.charge(n);
+    dev_.charge(std::int64_t{n} * 50);
     return dev_.deviceRectsToOutput(rects);
   }
 
-  const Brush* brushAt(std::uint32_t ih) {
-    if (ih & 0x80000000u) {
-      auto s = Device::stockObject(ih & 0x7FFFFFFFu);
+  const LogBrush* brushAt(std::uint32_t ih) {
+    if (ih & kStockObjectFlag) {
+      auto s = Device::stockObject(ih & ~kStockObjectFlag);
       stockHold_ = s;
       return s && s->kind == GdiObject::Kind::Brush ? &s->brush : nullptr;
     }
@@ -145,7 +150,7 @@ class EmfPlayer {
     const auto str = r.range(offString, std::uint64_t{n} * (wide ? 2 : 1));
     if (n > 0 && str.empty()) return;
     const QString s = decode(str, wide);
-    const bool pairs = options & 0x2000;
+    const bool pairs = options & EtoPdy;
     std::vector<double> dx;
     if (offDx != 0) {
       const std::uint64_t count = std::uint64_t{n} * (pairs ? 2 : 1);
@@ -157,7 +162,7 @@ class EmfPlayer {
       }
     }
     std::optional<QRectF> clip;
-    if (options & 0x6) clip = rc;
+    if (options & (EtoOpaque | EtoClipped)) clip = rc;
     dev_.text(ref, s, options, clip, dx, pairs);
   }
 
@@ -177,8 +182,8 @@ class EmfPlayer {
     for (std::uint32_t i = 0; i < count && !dev_.exhausted(); ++i) emrText(r, type == emr::PolyTextOutW);
   }
 
-  // The compact form: no advances; the rectangle only without ETO_NO_RECT (0x100), and 8-bit
-  // characters with ETO_SMALL_CHARS (0x200).
+  // The compact form: no advances; the rectangle only without ETO_NO_RECT, and 8-bit characters
+  // with ETO_SMALL_CHARS.
   void smallText(RecordReader& r) {
     const QPointF ref = pointl(r);
     const std::uint32_t n = r.u32(), options = r.u32();
@@ -186,15 +191,15 @@ class EmfPlayer {
     r.f32();
     r.f32();
     std::optional<QRectF> rect;
-    if (!(options & 0x100)) rect = rectl(r);
+    if (!(options & EtoNoRect)) rect = rectl(r);
     if (!r.ok() || n > kLimits.maxTextChars) return;
-    const bool wide = !(options & 0x200);
+    const bool wide = !(options & EtoSmallChars);
     const std::uint64_t bytes = std::uint64_t{n} * (wide ? 2 : 1);
     if (bytes > r.remaining()) return;
     const std::size_t at = r.record().size() - r.remaining();
     const QString s = decode(r.range(at, bytes), wide);
-    if (!(options & 0x6)) rect.reset();
-    dev_.text(ref, s, options & ~std::uint32_t{0x300}, rect, {}, false);
+    if (!(options & (EtoOpaque | EtoClipped))) rect.reset();
+    dev_.text(ref, s, options & ~std::uint32_t{EtoNoRect | EtoSmallChars}, rect, {}, false);
   }
 
   void one(std::uint32_t type, RecordReader& r) {
@@ -254,13 +259,13 @@ class EmfPlayer {
       case emr::SetWorldTransform: case emr::ModifyWorldTransform: {
         const double m11 = r.f32(), m12 = r.f32(), m21 = r.f32(), m22 = r.f32(), dx = r.f32(), dy = r.f32();
         const QTransform x(m11, m12, m21, m22, dx, dy);
-        const std::uint32_t mode = type == emr::SetWorldTransform ? 4 : r.u32();
+        const std::uint32_t mode = type == emr::SetWorldTransform ? MwtSet : r.u32();
         if (!r.ok()) break;
         switch (mode) {
-          case 1: st.world = QTransform(); break;
-          case 2: st.world = x * st.world; break;
-          case 3: st.world = st.world * x; break;
-          case 4: st.world = x; break;
+          case MwtIdentity: st.world = QTransform(); break;
+          case MwtLeftMultiply: st.world = x * st.world; break;
+          case MwtRightMultiply: st.world = st.world * x; break;
+          case MwtSet: st.world = x; break;
           default: break;
         }
         if (!st.world.isInvertible()) st.world = QTransform();
@@ -269,8 +274,8 @@ class EmfPlayer {
       case emr::SelectObject: {
         const std::uint32_t ih = r.u32();
         ObjectRef o;
-        if (ih & 0x80000000u)
-          o = Device::stockObject(ih & 0x7FFFFFFFu);
+        if (ih & kStockObjectFlag)
+          o = Device::stockObject(ih & ~kStockObjectFlag);
         else if (ih < objects_.size())
           o = objects_[ih];
         if (!o) break;
@@ -284,49 +289,9 @@ class EmfPlayer {
         if (ih < objects_.size()) objects_[ih].reset();
         break;
       }
-      case emr::CreatePen: {
-        const std::uint32_t ih = r.u32(), style = r.u32();
-        const std::int32_t w = r.i32();
-        r.i32();
-        const Color c = colorRef(r.u32());
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Pen;
-        o->pen.style = style;
-        o->pen.width = std::abs(w);
-        o->pen.cosmetic = w == 0;
-        o->pen.color = c;
-        if (r.ok()) store(ih, o);
-        break;
-      }
-      case emr::ExtCreatePen: {
-        const std::uint32_t ih = r.u32(), offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
-        const std::uint32_t style = r.u32(), width = r.u32(), brushStyle = r.u32();
-        const Color c = colorRef(r.u32());
-        r.u32();  // hatch
-        const std::uint32_t nEntries = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Pen;
-        o->pen.style = style;
-        o->pen.color = c;
-        o->pen.cosmetic = (style & 0xF0000) == 0 || width == 0;
-        o->pen.width = width;
-        if (brushStyle == 1) o->pen.style = (style & ~0xFu) | 5;
-        if (nEntries <= 64 && r.fits(nEntries, 4))
-          for (std::uint32_t i = 0; i < nEntries; ++i) o->pen.dashes.push_back(r.u32());
-        (void)offBmi, (void)cbBmi, (void)offBits, (void)cbBits;
-        if (r.ok()) store(ih, o);
-        break;
-      }
-      case emr::CreateBrushIndirect: {
-        const std::uint32_t ih = r.u32(), style = r.u32();
-        const Color c = colorRef(r.u32());
-        const std::uint32_t hatch = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Brush;
-        o->brush.style = style == 2 || style == 1 ? style : 0;
-        o->brush.color = c;
-        o->brush.hatch = hatch;
-        if (r.ok()) store(ih, o);
+      case emr::CreatePen: case emr::ExtCreatePen: case emr::CreateBrushIndirect: case emr::ExtCreateFontIndirectW: {
+        const std::uint32_t ih = r.u32();
+        if (auto o = createdObject(type, r)) store(ih, o);
         break;
       }
       case emr::CreateMonoBrush: case emr::CreateDibPatternBrushPt: {
@@ -334,7 +299,7 @@ class EmfPlayer {
                             cbBits = r.u32();
         auto o = std::make_shared<GdiObject>();
         o->kind = GdiObject::Kind::Brush;
-        o->brush.style = 5;
+        o->brush.style = BsDibPattern;
         if (auto img = dib(r, usage, offBmi, cbBmi, offBits, cbBits)) {
           if (type == emr::CreateMonoBrush) {
             // Monochrome patterns take the text and background colours.
@@ -347,30 +312,8 @@ class EmfPlayer {
           o->brush.pattern = *img;
           o->brush.color = img->pixel(0, 0);
         }
-        if (o->brush.pattern.isNull()) o->brush.style = 0, o->brush.color = clGray;
+        if (o->brush.pattern.isNull()) o->brush.style = BsSolid, o->brush.color = clGray;
         store(ih, o);
-        break;
-      }
-      case emr::ExtCreateFontIndirectW: {
-        const std::uint32_t ih = r.u32();
-        auto o = std::make_shared<GdiObject>();
-        o->kind = GdiObject::Kind::Font;
-        LogFont& f = o->font;
-        f.height = r.i32(); f.width = r.i32(); f.escapement = r.i32(); f.orientation = r.i32(); f.weight = r.i32();
-        f.italic = r.u8(); f.underline = r.u8(); f.strikeOut = r.u8(); f.charset = r.u8();
-        r.u8(); r.u8(); r.u8();
-        f.pitchAndFamily = r.u8();
-        char16_t name[32];
-        int len = 0;
-        for (int i = 0; i < 32; ++i) {
-          name[i] = static_cast<char16_t>(r.u16());
-          if (name[i] == 0 && len == i) len = i;
-          else if (len == i) len = i + 1;
-        }
-        int n = 0;
-        while (n < 32 && name[n]) ++n;
-        f.face = QString::fromUtf16(name, n);
-        if (r.ok()) store(ih, o);
         break;
       }
       case emr::CreatePalette: {
@@ -385,16 +328,16 @@ class EmfPlayer {
         if (r.ok()) dev_.angleArc(c, radius, a, s);
         break;
       }
-      case emr::Ellipse: dev_.ellipse(box(r)); break;
-      case emr::Rectangle: dev_.rectangle(box(r)); break;
+      case emr::Ellipse: dev_.ellipse(rectl(r)); break;
+      case emr::Rectangle: dev_.rectangle(rectl(r)); break;
       case emr::RoundRect: {
-        const QRectF b = box(r);
+        const QRectF b = rectl(r);
         const double w = r.i32(), h = r.i32();
         dev_.roundRect(b, QSizeF(w, h));
         break;
       }
       case emr::Arc: case emr::Chord: case emr::Pie: case emr::ArcTo: {
-        const QRectF b = box(r);
+        const QRectF b = rectl(r);
         const QPointF s = pointl(r), e = pointl(r);
         const auto kind = type == emr::Arc ? Device::ArcKind::Arc
                           : type == emr::Chord ? Device::ArcKind::Chord
@@ -425,9 +368,9 @@ class EmfPlayer {
         const std::uint32_t cb = r.u32(), ih = r.u32();
         double w = 1, h = 1;
         if (type == emr::FrameRgn) w = r.i32(), h = r.i32();
-        const Brush* b = brushAt(ih);
+        const LogBrush* b = brushAt(ih);
         if (!b) break;
-        const Brush copy = *b;
+        const LogBrush copy = *b;
         if (auto rg = region(r, cb)) {
           if (type == emr::FillRgn) dev_.fillOutputRegion(*rg, copy);
           else dev_.frameOutputRegion(*rg, copy, QSizeF(w, h));
@@ -456,7 +399,7 @@ class EmfPlayer {
         if (!r.ok()) break;
         const QRectF dest(xd, yd, cxd, cyd);
         if (cbBmi == 0) {
-          dev_.blit(dest, nullptr, QRectF(), type == emr::BitBlt || type == emr::StretchBlt ? rop : 0xCC0020);
+          dev_.blit(dest, nullptr, QRectF(), type == emr::BitBlt || type == emr::StretchBlt ? rop : SrcCopy);
           break;
         }
         const bool alpha = type == emr::AlphaBlend && ((rop >> 24) & 1u);
@@ -464,7 +407,7 @@ class EmfPlayer {
         if (!img) break;
         if (type == emr::AlphaBlend) {
           if (alpha) img->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-          dev_.blit(dest, &*img, QRectF(xs, ys, cxs, cys), 0xCC0020, true, static_cast<int>((rop >> 16) & 0xFF));
+          dev_.blit(dest, &*img, QRectF(xs, ys, cxs, cys), SrcCopy, true, static_cast<int>((rop >> 16) & 0xFF));
         } else if (type == emr::TransparentBlt) {
           QImage keyed = img->convertToFormat(QImage::Format_ARGB32);
           const QRgb key = 0xFF000000u | (colorRef(rop) & 0xFFFFFFu);
@@ -473,7 +416,7 @@ class EmfPlayer {
             for (int x = 0; x < keyed.width(); ++x)
               if ((row[x] | 0xFF000000u) == key) row[x] = 0;
           }
-          dev_.blit(dest, &keyed, QRectF(xs, ys, cxs, cys), 0xCC0020, true, 255);
+          dev_.blit(dest, &keyed, QRectF(xs, ys, cxs, cys), SrcCopy, true, 255);
         } else {
           dev_.blit(dest, &*img, QRectF(xs, ys, cxs, cys), rop);
         }
@@ -483,7 +426,7 @@ class EmfPlayer {
         r.skip(16);
         const double xd = r.i32(), yd = r.i32(), xs = r.i32(), ys = r.i32(), cxs = r.i32(), cys = r.i32();
         const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32(), usage = r.u32();
-        std::uint32_t rop = 0xCC0020, scans = 0;
+        std::uint32_t rop = SrcCopy, scans = 0;
         double cxd = cxs, cyd = cys;
         if (type == emr::StretchDIBits) {
           rop = r.u32();
@@ -519,15 +462,15 @@ class EmfPlayer {
           r.u16();
           x = Device::Vertex{QPointF(px, py), QColor(red, green, blue)};
         }
-        const std::uint64_t each = mode == 2 ? 12 : 8;
+        const std::uint64_t each = mode == GradientFillTriangle ? 12 : 8;
         if (!r.fits(nTri, each)) break;
         for (std::uint32_t i = 0; i < nTri && !dev_.exhausted(); ++i) {
           const std::uint32_t a = r.u32(), b = r.u32();
-          if (mode == 2) {
+          if (mode == GradientFillTriangle) {
             const std::uint32_t c = r.u32();
             if (a < nVer && b < nVer && c < nVer) dev_.gradientTriangle(v[a], v[b], v[c]);
           } else if (a < nVer && b < nVer) {
-            dev_.gradientRect(v[a], v[b], mode == 1);
+            dev_.gradientRect(v[a], v[b], mode == GradientFillRectV);
           }
         }
         break;

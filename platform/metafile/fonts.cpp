@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "gdi_constants.h"
 #include "graphics/cp1252.h"
 
 namespace kovo::metafile {
@@ -71,10 +72,10 @@ FaceChoice chooseFace(const QString& face, std::uint8_t pitchAndFamily) {
       has("calibri") || has("trebuchet") || has("geneva") || has("system") || has("gothic") || f.isEmpty())
     return {sans(), FontEncoding::Unicode};
   if (!f.isEmpty() && installed(face.trimmed())) return {face.trimmed(), FontEncoding::Unicode};
-  // Unknown faces: the LOGFONT family bits (FF_ROMAN 0x10, FF_MODERN 0x30) or fixed pitch (1).
-  const int family = pitchAndFamily & 0xF0;
-  if (family == 0x10) return {serif(), FontEncoding::Unicode};
-  if (family == 0x30 || (pitchAndFamily & 3) == 1) return {mono(), FontEncoding::Unicode};
+  // Unknown faces: the LOGFONT family bits or fixed pitch.
+  const int family = pitchAndFamily & gdi::FfMask;
+  if (family == gdi::FfRoman) return {serif(), FontEncoding::Unicode};
+  if (family == gdi::FfModern || (pitchAndFamily & gdi::PitchMask) == gdi::FixedPitch) return {mono(), FontEncoding::Unicode};
   return {sans(), FontEncoding::Unicode};
 }
 
@@ -205,7 +206,7 @@ const char* codecFor(std::uint8_t charset) {
 
 QString decodeText(std::span<const std::uint8_t> bytes, std::uint8_t charset, FontEncoding enc) {
   QString out;
-  if (enc != FontEncoding::Unicode || charset == 2) {
+  if (enc != FontEncoding::Unicode || charset == gdi::SymbolCharset) {
     out.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::uint8_t b : bytes) out.append(QChar(encodedChar(enc, b)));
     return out;

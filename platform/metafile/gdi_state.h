@@ -10,27 +10,31 @@
 #include <QString>
 #include <QTransform>
 
+#include "gdi_constants.h"
 #include "graphics/color.h"
 
 namespace kovo::metafile {
 
 // GDI's drawing objects, as the records describe them (logical units, COLORREFs turned into
 // our colours).
-struct Pen {
-  std::uint32_t style = 0;  // PS_* style, end cap, join and type bits
+struct LogPen {
+  std::uint32_t style = gdi::PsSolid;  // style, end cap, join and type bits
   double width = 0;         // logical units; 0 is one device pixel
   Color color = clBlack;
   bool cosmetic = true;
   std::vector<double> dashes;  // PS_USERSTYLE, logical units
-  bool isNull() const { return (style & 0xF) == 5; }
+  bool isNull() const { return (style & gdi::PsStyleMask) == gdi::PsNull; }
 };
 
-struct Brush {
-  std::uint32_t style = 0;  // BS_SOLID 0, BS_NULL 1, BS_HATCHED 2, patterns 3/5/6
+struct LogBrush {
+  std::uint32_t style = gdi::BsSolid;
   Color color = clWhite;
   std::uint32_t hatch = 0;
   QImage pattern;
-  bool isNull() const { return style == 1 || ((style == 3 || style == 5 || style == 6) && pattern.isNull()); }
+  bool isNull() const {
+    return style == gdi::BsNull ||
+           ((style == gdi::BsPattern || style == gdi::BsDibPattern || style == gdi::BsDibPatternPt) && pattern.isNull());
+  }
 };
 
 struct LogFont {
@@ -47,8 +51,8 @@ struct RegionRects {
 
 struct GdiObject {
   enum class Kind { Pen, Brush, Font, Palette, Region, Other } kind = Kind::Other;
-  Pen pen;
-  Brush brush;
+  LogPen pen;
+  LogBrush brush;
   LogFont font;
   RegionRects region;
 };
@@ -56,16 +60,16 @@ using ObjectRef = std::shared_ptr<const GdiObject>;
 
 // The device context's state, saved and restored whole by SaveDC/RestoreDC.
 struct DcState {
-  int mapMode = 1;  // MM_TEXT
+  int mapMode = gdi::MmText;
   QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
   QTransform world;
   ObjectRef pen, brush, font;
   Color textColor = clBlack, bkColor = clWhite;
-  int bkMode = 2;  // OPAQUE
+  int bkMode = gdi::Opaque;
   std::uint32_t textAlign = 0;
-  int polyFillMode = 1;  // ALTERNATE
-  int rop2 = 13;         // R2_COPYPEN
-  int arcDirection = 1;  // AD_COUNTERCLOCKWISE
+  int polyFillMode = gdi::Alternate;
+  int rop2 = gdi::R2CopyPen;
+  int arcDirection = gdi::AdCounterClockwise;
   QPointF current{0, 0};
   QPoint brushOrg{0, 0};
   int charExtra = 0;

@@ -18,9 +18,10 @@ struct Limits {
   std::uint32_t maxTextChars = 32'768;       // characters in one text record
   std::int64_t maxDibPixels = 64'000'000;    // pixels of one embedded bitmap
   std::size_t maxClipRects = 100'000;        // rectangles in one region
-  // Drawing work per playback, in units of roughly one point, one glyph or 256 pixels blitted.
-  // A file asking for more than this is drawn up to the point where the budget runs out.
-  std::int64_t maxWorkPerPlayback = 40'000'000;
+  // Drawing work per playback, in units of about a nanosecond of drawing (work_cost.h), so that
+  // no file takes much more than a second to draw at any size. A file asking for more is drawn
+  // up to the point where the budget runs out.
+  std::int64_t maxWorkPerPlayback = 800'000'000;
   double maxCoordinate = 4'194'304.0;        // output coordinates are clamped to +- this
 };
 

@@ -8,6 +8,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/byte_reader.h"
 #include "graphics/error.h"
+#include "gdi_constants.h"
 #include "graphics/picture.h"
 #include "limits.h"
 #include "metafile_graphic.h"
@@ -276,15 +277,15 @@ std::shared_ptr<const MetafileGraphic> loadWmf(const std::shared_ptr<const ByteB
   }
   if (records.empty() && !sawEof) damaged("no records");
 
-  int mapMode = 1;
+  int mapMode = gdi::MmText;
   if (!f.placeable && !wmfWindow(b, records, f, mapMode)) damaged("no window extent");
   if (!f.placeable) {
     switch (mapMode) {
-      case 2: unitsPerInch = 254; break;     // 0.1 mm
-      case 3: unitsPerInch = 2540; break;    // 0.01 mm
-      case 4: unitsPerInch = 100; break;
-      case 5: unitsPerInch = 1000; break;
-      case 6: unitsPerInch = 1440; break;
+      case gdi::MmLoMetric: unitsPerInch = 254; break;
+      case gdi::MmHiMetric: unitsPerInch = 2540; break;
+      case gdi::MmLoEnglish: unitsPerInch = 100; break;
+      case gdi::MmHiEnglish: unitsPerInch = 1000; break;
+      case gdi::MmTwips: unitsPerInch = 1440; break;
       default: unitsPerInch = 96; break;
     }
   }

@@ -4,56 +4,196 @@
 
 namespace kovo::metafile {
 
-// EMF record types (the subset this player reads or names).
+// Every record type this program reads or names, declared once: its name, its number and the
+// smallest size in bytes a record of it can have (its size and type fields included), which the
+// loader checks before any player sees the record. A type not listed has the bare minimum.
+
+// EMF: name, type, minimum size.
+#define KOVO_EMF_RECORDS(X) \
+  X(Header, 1, 88) \
+  X(PolyBezier, 2, 28) \
+  X(Polygon, 3, 28) \
+  X(Polyline, 4, 28) \
+  X(PolyBezierTo, 5, 28) \
+  X(PolylineTo, 6, 28) \
+  X(PolyPolyline, 7, 32) \
+  X(PolyPolygon, 8, 32) \
+  X(SetWindowExtEx, 9, 16) \
+  X(SetWindowOrgEx, 10, 16) \
+  X(SetViewportExtEx, 11, 16) \
+  X(SetViewportOrgEx, 12, 16) \
+  X(SetBrushOrgEx, 13, 16) \
+  X(Eof, 14, 20) \
+  X(SetPixelV, 15, 20) \
+  X(SetMapperFlags, 16, 12) \
+  X(SetMapMode, 17, 12) \
+  X(SetBkMode, 18, 12) \
+  X(SetPolyFillMode, 19, 12) \
+  X(SetRop2, 20, 12) \
+  X(SetStretchBltMode, 21, 12) \
+  X(SetTextAlign, 22, 12) \
+  X(SetColorAdjustment, 23, 8) \
+  X(SetTextColor, 24, 12) \
+  X(SetBkColor, 25, 12) \
+  X(OffsetClipRgn, 26, 16) \
+  X(MoveToEx, 27, 16) \
+  X(SetMetaRgn, 28, 8) \
+  X(ExcludeClipRect, 29, 24) \
+  X(IntersectClipRect, 30, 24) \
+  X(ScaleViewportExtEx, 31, 24) \
+  X(ScaleWindowExtEx, 32, 24) \
+  X(SaveDC, 33, 8) \
+  X(RestoreDC, 34, 12) \
+  X(SetWorldTransform, 35, 32) \
+  X(ModifyWorldTransform, 36, 36) \
+  X(SelectObject, 37, 12) \
+  X(CreatePen, 38, 28) \
+  X(CreateBrushIndirect, 39, 24) \
+  X(DeleteObject, 40, 12) \
+  X(AngleArc, 41, 28) \
+  X(Ellipse, 42, 24) \
+  X(Rectangle, 43, 24) \
+  X(RoundRect, 44, 32) \
+  X(Arc, 45, 40) \
+  X(Chord, 46, 40) \
+  X(Pie, 47, 40) \
+  X(SelectPalette, 48, 12) \
+  X(CreatePalette, 49, 16) \
+  X(SetPaletteEntries, 50, 8) \
+  X(ResizePalette, 51, 8) \
+  X(RealizePalette, 52, 8) \
+  X(ExtFloodFill, 53, 24) \
+  X(LineTo, 54, 16) \
+  X(ArcTo, 55, 40) \
+  X(PolyDraw, 56, 28) \
+  X(SetArcDirection, 57, 12) \
+  X(SetMiterLimit, 58, 12) \
+  X(BeginPath, 59, 8) \
+  X(EndPath, 60, 8) \
+  X(CloseFigure, 61, 8) \
+  X(FillPath, 62, 24) \
+  X(StrokeAndFillPath, 63, 24) \
+  X(StrokePath, 64, 24) \
+  X(FlattenPath, 65, 8) \
+  X(WidenPath, 66, 8) \
+  X(SelectClipPath, 67, 12) \
+  X(AbortPath, 68, 8) \
+  X(GdiComment, 70, 12) \
+  X(FillRgn, 71, 36) \
+  X(FrameRgn, 72, 44) \
+  X(InvertRgn, 73, 28) \
+  X(PaintRgn, 74, 28) \
+  X(ExtSelectClipRgn, 75, 16) \
+  X(BitBlt, 76, 100) \
+  X(StretchBlt, 77, 108) \
+  X(MaskBlt, 78, 128) \
+  X(PlgBlt, 79, 140) \
+  X(SetDIBitsToDevice, 80, 76) \
+  X(StretchDIBits, 81, 80) \
+  X(ExtCreateFontIndirectW, 82, 104) \
+  X(ExtTextOutA, 83, 76) \
+  X(ExtTextOutW, 84, 76) \
+  X(PolyBezier16, 85, 28) \
+  X(Polygon16, 86, 28) \
+  X(Polyline16, 87, 28) \
+  X(PolyBezierTo16, 88, 28) \
+  X(PolylineTo16, 89, 28) \
+  X(PolyPolyline16, 90, 32) \
+  X(PolyPolygon16, 91, 32) \
+  X(PolyDraw16, 92, 28) \
+  X(CreateMonoBrush, 93, 32) \
+  X(CreateDibPatternBrushPt, 94, 32) \
+  X(ExtCreatePen, 95, 52) \
+  X(PolyTextOutA, 96, 40) \
+  X(PolyTextOutW, 97, 40) \
+  X(SetIcmMode, 98, 12) \
+  X(SmallTextOut, 108, 36) \
+  X(AlphaBlend, 114, 108) \
+  X(SetLayout, 115, 12) \
+  X(TransparentBlt, 116, 108) \
+  X(GradientFill, 118, 36)
+
+// WMF: name, function, minimum size (6 bytes of size and function, then the parameters).
+#define KOVO_WMF_RECORDS(X) \
+  X(Eof, 0x0000, 6) \
+  X(SaveDC, 0x001E, 6) \
+  X(RealizePalette, 0x0035, 6) \
+  X(SetPalEntries, 0x0037, 6) \
+  X(CreatePalette, 0x00F7, 6) \
+  X(SetBkMode, 0x0102, 8) \
+  X(SetMapMode, 0x0103, 8) \
+  X(SetRop2, 0x0104, 8) \
+  X(SetRelAbs, 0x0105, 8) \
+  X(SetPolyFillMode, 0x0106, 8) \
+  X(SetStretchBltMode, 0x0107, 8) \
+  X(SetTextCharExtra, 0x0108, 8) \
+  X(RestoreDC, 0x0127, 8) \
+  X(InvertRegion, 0x012A, 8) \
+  X(PaintRegion, 0x012B, 8) \
+  X(SelectClipRegion, 0x012C, 8) \
+  X(SelectObject, 0x012D, 8) \
+  X(SetTextAlign, 0x012E, 8) \
+  X(ResizePalette, 0x0139, 6) \
+  X(DibCreatePatternBrush, 0x0142, 10) \
+  X(SetLayout, 0x0149, 8) \
+  X(DeleteObject, 0x01F0, 8) \
+  X(CreatePatternBrush, 0x01F9, 6) \
+  X(SetBkColor, 0x0201, 10) \
+  X(SetTextColor, 0x0209, 10) \
+  X(SetTextJustification, 0x020A, 10) \
+  X(SetWindowOrg, 0x020B, 10) \
+  X(SetWindowExt, 0x020C, 10) \
+  X(SetViewportOrg, 0x020D, 10) \
+  X(SetViewportExt, 0x020E, 10) \
+  X(OffsetWindowOrg, 0x020F, 10) \
+  X(OffsetViewportOrg, 0x0211, 10) \
+  X(LineTo, 0x0213, 10) \
+  X(MoveTo, 0x0214, 10) \
+  X(OffsetClipRgn, 0x0220, 10) \
+  X(FillRegion, 0x0228, 10) \
+  X(SetMapperFlags, 0x0231, 10) \
+  X(SelectPalette, 0x0234, 8) \
+  X(CreatePenIndirect, 0x02FA, 16) \
+  X(CreateFontIndirect, 0x02FB, 24) \
+  X(CreateBrushIndirect, 0x02FC, 14) \
+  X(Polygon, 0x0324, 8) \
+  X(Polyline, 0x0325, 8) \
+  X(ScaleWindowExt, 0x0410, 14) \
+  X(ScaleViewportExt, 0x0412, 14) \
+  X(ExcludeClipRect, 0x0415, 14) \
+  X(IntersectClipRect, 0x0416, 14) \
+  X(Ellipse, 0x0418, 14) \
+  X(FloodFill, 0x0419, 6) \
+  X(Rectangle, 0x041B, 14) \
+  X(SetPixel, 0x041F, 14) \
+  X(FrameRegion, 0x0429, 14) \
+  X(AnimatePalette, 0x0436, 6) \
+  X(TextOut, 0x0521, 8) \
+  X(PolyPolygon, 0x0538, 8) \
+  X(ExtFloodFill, 0x0548, 6) \
+  X(RoundRect, 0x061C, 18) \
+  X(PatBlt, 0x061D, 18) \
+  X(Escape, 0x0626, 10) \
+  X(CreateRegion, 0x06FF, 6) \
+  X(Arc, 0x0817, 22) \
+  X(Pie, 0x081A, 22) \
+  X(Chord, 0x0830, 22) \
+  X(BitBlt, 0x0922, 6) \
+  X(DibBitBlt, 0x0940, 22) \
+  X(ExtTextOut, 0x0A32, 14) \
+  X(StretchBlt, 0x0B23, 6) \
+  X(DibStretchBlt, 0x0B41, 26) \
+  X(SetDibToDev, 0x0D33, 24) \
+  X(StretchDib, 0x0F43, 28)
+
 namespace emr {
-enum : std::uint32_t {
-  Header = 1, PolyBezier = 2, Polygon = 3, Polyline = 4, PolyBezierTo = 5, PolylineTo = 6,
-  PolyPolyline = 7, PolyPolygon = 8, SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11,
-  SetViewportOrgEx = 12, SetBrushOrgEx = 13, Eof = 14, SetPixelV = 15, SetMapperFlags = 16,
-  SetMapMode = 17, SetBkMode = 18, SetPolyFillMode = 19, SetRop2 = 20, SetStretchBltMode = 21,
-  SetTextAlign = 22, SetColorAdjustment = 23, SetTextColor = 24, SetBkColor = 25, OffsetClipRgn = 26,
-  MoveToEx = 27, SetMetaRgn = 28, ExcludeClipRect = 29, IntersectClipRect = 30,
-  ScaleViewportExtEx = 31, ScaleWindowExtEx = 32, SaveDC = 33, RestoreDC = 34,
-  SetWorldTransform = 35, ModifyWorldTransform = 36, SelectObject = 37, CreatePen = 38,
-  CreateBrushIndirect = 39, DeleteObject = 40, AngleArc = 41, Ellipse = 42, Rectangle = 43,
-  RoundRect = 44, Arc = 45, Chord = 46, Pie = 47, SelectPalette = 48, CreatePalette = 49,
-  SetPaletteEntries = 50, ResizePalette = 51, RealizePalette = 52, ExtFloodFill = 53, LineTo = 54,
-  ArcTo = 55, PolyDraw = 56, SetArcDirection = 57, SetMiterLimit = 58, BeginPath = 59, EndPath = 60,
-  CloseFigure = 61, FillPath = 62, StrokeAndFillPath = 63, StrokePath = 64, FlattenPath = 65,
-  WidenPath = 66, SelectClipPath = 67, AbortPath = 68, GdiComment = 70, FillRgn = 71, FrameRgn = 72,
-  InvertRgn = 73, PaintRgn = 74, ExtSelectClipRgn = 75, BitBlt = 76, StretchBlt = 77, MaskBlt = 78,
-  PlgBlt = 79, SetDIBitsToDevice = 80, StretchDIBits = 81, ExtCreateFontIndirectW = 82,
-  ExtTextOutA = 83, ExtTextOutW = 84, PolyBezier16 = 85, Polygon16 = 86, Polyline16 = 87,
-  PolyBezierTo16 = 88, PolylineTo16 = 89, PolyPolyline16 = 90, PolyPolygon16 = 91, PolyDraw16 = 92,
-  CreateMonoBrush = 93, CreateDibPatternBrushPt = 94, ExtCreatePen = 95, PolyTextOutA = 96,
-  PolyTextOutW = 97, SetIcmMode = 98, AlphaBlend = 114, SetLayout = 115, TransparentBlt = 116,
-  GradientFill = 118, SmallTextOut = 108,
-};
+#define KOVO_RECORD_NAME(name, type, minimum) name = type,
+enum : std::uint32_t { KOVO_EMF_RECORDS(KOVO_RECORD_NAME) };
 }  // namespace emr
 
-// WMF record functions.
 namespace wmr {
-enum : std::uint16_t {
-  Eof = 0x0000, SaveDC = 0x001E, RealizePalette = 0x0035, SetPalEntries = 0x0037,
-  CreatePalette = 0x00F7, SetBkMode = 0x0102, SetMapMode = 0x0103, SetRop2 = 0x0104,
-  SetRelAbs = 0x0105, SetPolyFillMode = 0x0106, SetStretchBltMode = 0x0107,
-  SetTextCharExtra = 0x0108, RestoreDC = 0x0127, InvertRegion = 0x012A, PaintRegion = 0x012B,
-  SelectClipRegion = 0x012C, SelectObject = 0x012D, SetTextAlign = 0x012E, ResizePalette = 0x0139,
-  DibCreatePatternBrush = 0x0142, SetLayout = 0x0149, DeleteObject = 0x01F0,
-  CreatePatternBrush = 0x01F9, SetBkColor = 0x0201, SetTextColor = 0x0209,
-  SetTextJustification = 0x020A, SetWindowOrg = 0x020B, SetWindowExt = 0x020C,
-  SetViewportOrg = 0x020D, SetViewportExt = 0x020E, OffsetWindowOrg = 0x020F,
-  OffsetViewportOrg = 0x0211, LineTo = 0x0213, MoveTo = 0x0214, OffsetClipRgn = 0x0220,
-  FillRegion = 0x0228, SetMapperFlags = 0x0231, SelectPalette = 0x0234,
-  CreatePenIndirect = 0x02FA, CreateFontIndirect = 0x02FB, CreateBrushIndirect = 0x02FC,
-  Polygon = 0x0324, Polyline = 0x0325, ScaleWindowExt = 0x0410, ScaleViewportExt = 0x0412,
-  ExcludeClipRect = 0x0415, IntersectClipRect = 0x0416, Ellipse = 0x0418, FloodFill = 0x0419,
-  Rectangle = 0x041B, SetPixel = 0x041F, FrameRegion = 0x0429, AnimatePalette = 0x0436,
-  TextOut = 0x0521, PolyPolygon = 0x0538, ExtFloodFill = 0x0548, RoundRect = 0x061C,
-  PatBlt = 0x061D, Escape = 0x0626, CreateRegion = 0x06FF, Arc = 0x0817, Pie = 0x081A,
-  Chord = 0x0830, BitBlt = 0x0922, DibBitBlt = 0x0940, ExtTextOut = 0x0A32, StretchBlt = 0x0B23,
-  DibStretchBlt = 0x0B41, SetDibToDev = 0x0D33, StretchDib = 0x0F43,
-};
+enum : std::uint16_t { KOVO_WMF_RECORDS(KOVO_RECORD_NAME) };
+#undef KOVO_RECORD_NAME
 }  // namespace wmr
 
 // The smallest size, in bytes, a record of this type can have (its header included).

@@ -4,35 +4,27 @@
 
 #include "dib.h"
 #include "fonts.h"
+#include "gdi_constants.h"
+#include "graphics/bmp_dib.h"
+#include "graphics/error.h"
 #include "players.h"
 #include "record_reader.h"
 #include "record_types.h"
 
 namespace kovo::metafile {
 
+using namespace gdi;
+
 namespace {
 
-// A packed DIB (BITMAPINFO followed by the rows): where the header and colour table end.
+// A packed DIB (BITMAPINFO followed by the rows): where the header, masks and colour table end,
+// by the bitmap decoder's own header reader; 0 when the header is not one.
 std::size_t packedInfoSize(std::span<const std::byte> dib) {
-  RecordReader r(dib, 0);
-  const std::uint32_t hs = r.u32();
-  if (!r.ok()) return 0;
-  if (hs == 12) {
-    r.skip(6);
-    const std::uint16_t bpp = r.u16();
-    return 12 + (bpp <= 8 ? (std::size_t{1} << bpp) * 3 : 0);
+  try {
+    return bmp::readDibHeader(dib, 0, bmp::DibOptions{kMetafileInvalid}).end;
+  } catch (const InvalidGraphic&) {
+    return 0;
   }
-  if (hs < 40 || hs > dib.size()) return 0;
-  r.skip(10);
-  const std::uint16_t bpp = r.u16();
-  const std::uint32_t compression = r.u32();
-  r.skip(12);
-  const std::uint32_t used = r.u32();
-  std::size_t colours = used ? used : (bpp <= 8 ? (std::size_t{1} << bpp) : 0);
-  if (colours > 256) colours = 256;
-  std::size_t size = hs + colours * 4;
-  if (hs == 40 && (compression == 3 || compression == 6)) size += compression == 6 ? 16 : 12;
-  return size <= dib.size() ? size : 0;
 }
 
 class WmfPlayer {
@@ -74,7 +66,10 @@ class WmfPlayer {
     const auto rest = r.range(r.record().size() - r.remaining(), r.remaining());
     const std::size_t info = packedInfoSize(rest);
     if (!info) return std::nullopt;
-    return decodeDib(rest.first(info), rest.subspan(info), usage == 1);
+    // Decoding reads every pixel of the bitmap, however small it is drawn.
+    const auto size = dibSize(rest.first(info));
+    if (size && !dev_.afford(2 * std::int64_t{size->width()} * size->height())) return std::nullopt;
+    return decodeDib(rest.first(info), rest.subspan(info), usage == DibPalColors);
   }
 
   void text(const QPointF& p, std::span<const std::byte> str, std::uint16_t options, std::optional<QRectF> rect,
@@ -187,9 +182,9 @@ class WmfPlayer {
       case wmr::SelectClipRegion: {
         const ObjectRef o = at(r.u16());
         if (o && o->kind == GdiObject::Kind::Region)
-          dev_.combineClip(dev_.logicalRectsToOutput(o->region.rects), 5);
+          dev_.combineClip(dev_.logicalRectsToOutput(o->region.rects), RgnCopy);
         else
-          dev_.combineClip(std::nullopt, 5);
+          dev_.combineClip(std::nullopt, RgnCopy);
         break;
       }
       case wmr::FillRegion: case wmr::FrameRegion: {
@@ -219,7 +214,7 @@ class WmfPlayer {
         else if (o->kind == GdiObject::Kind::Brush) dev_.selectBrush(o);
         else if (o->kind == GdiObject::Kind::Font) dev_.selectFont(o);
         else if (o->kind == GdiObject::Kind::Region)
-          dev_.combineClip(dev_.logicalRectsToOutput(o->region.rects), 5);
+          dev_.combineClip(dev_.logicalRectsToOutput(o->region.rects), RgnCopy);
         break;
       }
       case wmr::DeleteObject: {
@@ -245,20 +240,20 @@ class WmfPlayer {
         const std::uint16_t style = r.u16();
         o->brush.color = colorRef(r.u32());
         o->brush.hatch = r.u16();
-        o->brush.style = style == 1 || style == 2 ? style : 0;
+        o->brush.style = style == BsNull || style == BsHatched ? std::uint32_t{style} : std::uint32_t{BsSolid};
         create(o);
         break;
       }
       case wmr::DibCreatePatternBrush: case wmr::CreatePatternBrush: {
         auto o = std::make_shared<GdiObject>();
         o->kind = GdiObject::Kind::Brush;
-        o->brush.style = 0;
+        o->brush.style = BsSolid;
         o->brush.color = clGray;
         if (fn == wmr::DibCreatePatternBrush) {
           r.u16();  // style
           const std::uint16_t usage = r.u16();
           if (auto img = packedDib(r, usage)) {
-            o->brush.style = 5;
+            o->brush.style = BsDibPattern;
             o->brush.pattern = *img;
           }
         }
@@ -309,7 +304,7 @@ class WmfPlayer {
         const std::int16_t n = r.i16();
         const std::uint16_t options = r.u16();
         std::optional<QRectF> rect;
-        if (options & 0x6) {
+        if (options & (EtoOpaque | EtoClipped)) {
           const double l = r.i16(), t = r.i16(), rr = r.i16(), b = r.i16();
           rect = QRectF(QPointF(l, t), QPointF(rr, b));
         }
@@ -356,7 +351,7 @@ class WmfPlayer {
         break;
       }
       case wmr::StretchDib: case wmr::SetDibToDev: {
-        std::uint32_t rop = 0xCC0020;
+        std::uint32_t rop = SrcCopy;
         std::uint16_t usage = 0;
         double sh, sw, ys, xs, h, w;
         if (fn == wmr::StretchDib) {

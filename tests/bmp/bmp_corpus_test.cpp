@@ -78,7 +78,7 @@ constexpr Allowance kAllowances[] = {
     {"q/rgba32-61754.bmp", 1, false, "6- and 5-bit channels replicated, 17-bit truncated in the reference"},
     {"q/rgba32-81284.bmp", 1, false, "12-bit channel truncated in the reference"},
     {"q/rgba64.bmp", 1, false, "linear to sRGB rounding"},
-    // The original's drawing applied no colour profile: the stored colours show, and this
+    // Pictures are drawn without their colour profile: the stored colours show, and this
     // file stores red as green and green as red for its profile to swap back.
     {"q/rgb24prof2.bmp", 0, true, "ICC profile not applied"},
 };

@@ -179,5 +179,37 @@ TEST(IcoDamaged, FailWithTheIconError) {
   }
 }
 
+TEST(IcoLimits, ImagesAreAtMost4096PixelsASide) {
+  auto pngIcon = [](int w, int h) {
+    IconSpec s;
+    s.png = test::encodePng(Bitmap(w, h, clRed));
+    return test::buildIco({s});
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::byte> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"PNG 4096 x 1", pngIcon(4096, 1), true},
+      {"PNG 1 x 4096", pngIcon(1, 4096), true},
+      {"PNG 4097 x 1", pngIcon(4097, 1), false},
+      {"PNG 1 x 4097", pngIcon(1, 4097), false},
+      {"1-bit DIB 4096 x 1", test::buildIco({solid(4096, 1, 1, clBlack)}), true},
+      {"1-bit DIB 4097 x 1", test::buildIco({solid(4097, 1, 1, clBlack)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto icon = decodeIco(c.bytes);
+      EXPECT_TRUE(c.loads) << "loaded " << icon->width() << "x" << icon->height();
+    } catch (const InvalidGraphic& e) {
+      EXPECT_FALSE(c.loads) << e.detail();
+      EXPECT_STREQ(e.what(), kIconInvalid);
+      EXPECT_EQ(e.fault(), InvalidGraphic::Fault::TooLarge) << e.detail();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovo

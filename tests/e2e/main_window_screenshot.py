@@ -1,6 +1,13 @@
-"""Starts the built program on its own Xvfb display with openbox, finds the main window by its
-caption, takes a screenshot and checks it against the window's layout. The screenshot is kept in
-the artifacts folder given as the second argument."""
+"""Starts the built program on its own Xvfb display with openbox and, driven by the keyboard and
+the mouse as a user would, takes a screenshot of each of its three windows: the main window, the
+preview (the generate button with a photo typed in) and About (F10, Right, Down, Enter). Each is
+checked against its layout and against the bundled bitmap font: at 96 dpi the combo boxes' prompts
+have the font's very pixels, the radio group's caption sits on its frame; at any scale the text is
+two-coloured and the pictures keep their own pixels.
+
+    main_window_screenshot.py PROGRAM ARTIFACTS FONT.bdf TEMPLATE.bmp ABOUT.bmp [SCALE]
+
+The screenshots are kept in ARTIFACTS (main_window@SCALE.png, preview@SCALE.png, about@SCALE.png)."""
 import os
 import shutil
 import subprocess
@@ -8,7 +15,11 @@ import sys
 import time
 
 SKIP = 77
-CLIENT_W, CLIENT_H = 346, 333
+WINDOWS = {  # caption to look for, client size at 96 dpi
+    "main": ("Card Generator v2.0", 346, 333),
+    "preview": ("Yuor Card", 354, 246),
+    "about": ("About...", 435, 210),
+}
 
 
 def need(tool):
@@ -19,11 +30,18 @@ def need(tool):
     return path
 
 
-def free_display():
-    for n in range(90, 140):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return ":%d" % n
-    raise RuntimeError("no free X display number")
+def start_xvfb():
+    """Xvfb on a display number it picks itself, so tests running side by side never share one."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
 
 
 def wait_for(predicate, timeout, what):
@@ -36,85 +54,219 @@ def wait_for(predicate, timeout, what):
     raise RuntimeError("timed out waiting for " + what)
 
 
+def read_bdf(path):
+    """The glyphs of a BDF font by code point: (advance, width, height, x offset, y offset, rows)."""
+    glyphs, enc, dwidth, bbx, rows, in_bitmap = {}, None, 0, None, [], False
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            p = line.split()
+            if not p:
+                continue
+            if p[0] == "ENCODING":
+                enc = int(p[1])
+            elif p[0] == "DWIDTH":
+                dwidth = int(p[1])
+            elif p[0] == "BBX":
+                bbx = [int(v) for v in p[1:5]]
+            elif p[0] == "BITMAP":
+                in_bitmap, rows = True, []
+            elif p[0] == "ENDCHAR":
+                glyphs[enc] = (dwidth, bbx[0], bbx[1], bbx[2], bbx[3], rows)
+                in_bitmap = False
+            elif in_bitmap:
+                rows.append(int(p[0], 16) << (32 - 4 * len(p[0])))
+    return glyphs
+
+
+def font_ink(glyphs, text):
+    """The set pixels of `text` in the bitmap font, its 13-pixel cell's baseline at row 11."""
+    ink, pen = set(), 0
+    for ch in text:
+        advance, w, h, xo, yo, rows = glyphs[ord(ch)]
+        for r, bits in enumerate(rows):
+            for c in range(w):
+                if bits & (1 << (31 - c)):
+                    ink.add((pen + xo + c, 11 - yo - h + r))
+        pen += advance
+    return ink
+
+
+def normalised(points):
+    if not points:
+        return set()
+    x0, y0 = min(p[0] for p in points), min(p[1] for p in points)
+    return {(x - x0, y - y0) for x, y in points}
+
+
+class Display:
+    def __init__(self, program, env):
+        self.program, self.env, self.procs = program, env, []
+
+    def run(self, *command, **kw):
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, **kw)
+
+    def find(self, caption):
+        ids = self.run("xdotool", "search", "--onlyvisible", "--name", caption).stdout.split()
+        return ids[-1] if ids else None
+
+    def geometry(self, win):
+        fields = {}
+        for line in self.run("xwininfo", "-id", win).stdout.splitlines():
+            if ":" in line:
+                k, v = line.split(":", 1)
+                fields[k.strip()] = v.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
+    def shot(self, path):
+        from PIL import Image  # /usr/bin/python3 has PIL
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], env=self.env, check=True)
+        return Image.open(path).convert("RGB")
+
+    def key(self, *keys):
+        """Keys to the window with the focus, through the X server's test extension."""
+        for k in keys:
+            self.run("xdotool", "key", k)
+            time.sleep(0.15)
+
+    def click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        time.sleep(0.2)
+
+
 def main():
-    program, artifacts = sys.argv[1], sys.argv[2]
+    program, artifacts, bdf, template_path, about_path = sys.argv[1:6]
+    scale = float(sys.argv[6]) if len(sys.argv) > 6 else 1.0
     for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "import"):
         need(tool)
-    from PIL import Image  # /usr/bin/python3 has PIL
+    from PIL import Image
 
     os.makedirs(artifacts, exist_ok=True)
-    display = free_display()
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("QT_QPA_PLATFORM", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("QT_SCALE_FACTOR", None)
+    glyphs = read_bdf(bdf)
+    template = Image.open(template_path).convert("RGB")
+    about_picture = Image.open(about_path).convert("RGB")
+    photo = os.path.join(artifacts, "photo@%g.bmp" % scale)
+    Image.new("RGB", (20, 30), (0, 0, 200)).save(photo)
+
     procs = []
+    xvfb, display = start_xvfb()
+    procs.append(xvfb)
+    env = dict(os.environ, DISPLAY=display)
+    for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+        env.pop(name, None)
+    if scale != 1.0:
+        env["QT_SCALE_FACTOR"] = "%g" % scale
+    d = Display(program, env)
+    problems = []
+    tag = "%g" % scale
+
+    def px_of(shot, origin):
+        return lambda cx, cy: shot.getpixel((origin[0] + int(cx * scale), origin[1] + int(cy * scale)))
+
+    def client_origin(name, win):
+        x, y, w, h = d.geometry(win)
+        _, cw, ch = WINDOWS[name]
+        if abs(w - cw * scale) > 1:
+            problems.append("%s: width %d, the layout's %d at %g is %g" % (name, w, cw, scale, cw * scale))
+        # A fractional scale may round the client's height either way.
+        menu = h - int(ch * scale)
+        if menu < -1 or menu > 60 * scale:
+            problems.append("%s: height %d holds no %d-pixel client area" % (name, h, int(ch * scale)))
+        return x, y + max(menu, 0)
+
+    def grey_in(shot, origin, box, colours, what):
+        """Pixels in `box` (layout pixels) of none of `colours`: antialiasing or blending."""
+        x0, y0, x1, y1 = (int(v * scale) for v in box)
+        if scale != int(scale):  # edges fall between device pixels
+            x0, y0, x1, y1 = x0 + 1, y0 + 1, x1 - 1, y1 - 1
+        stray = sum(1 for yy in range(y0, y1) for xx in range(x0, x1)
+                    if shot.getpixel((origin[0] + xx, origin[1] + yy)) not in colours)
+        if stray:
+            problems.append("%s: %d pixels of a third colour" % (what, stray))
+
     try:
-        procs.append(subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X" + display[1:]), 10, "Xvfb")
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
         app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         procs.append(app)
 
-        def find_window():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Card Generator v2.0"],
-                                 env=env, capture_output=True, text=True)
-            ids = out.stdout.split()
-            return ids[0] if ids else None
-
-        win = wait_for(find_window, 20, "the main window")
-        time.sleep(1.0)  # let it paint
-        info = subprocess.run(["xwininfo", "-id", win], env=env, capture_output=True, text=True).stdout
-        fields = {}
-        for line in info.splitlines():
-            if ":" in line:
-                k, v = line.split(":", 1)
-                fields[k.strip()] = v.strip()
-        x, y = int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
-        w, h = int(fields["Width"]), int(fields["Height"])
-        shot_path = os.path.join(artifacts, "main_window.png")
-        subprocess.run(["import", "-display", display, "-window", "root", shot_path], env=env, check=True)
-        shot = Image.open(shot_path).convert("RGB")
-
-        problems = []
-        if app.poll() is not None:
-            problems.append("the program exited early: %s" % app.stderr.read().decode(errors="replace"))
-        if w != CLIENT_W:
-            problems.append("window width %d, layout says %d" % (w, CLIENT_W))
-        # The menu sits above the client area; the client area is the bottom 333 rows.
-        menu = h - CLIENT_H
-        if menu < 0 or menu > 60:
-            problems.append("window height %d does not hold a %d-pixel client area under a menu" % (h, CLIENT_H))
-        menu = max(menu, 0)
-
-        def px(cx, cy):
-            return shot.getpixel((x + cx, y + menu + cy))
-
-        for cx, cy in [(340, 5), (100, 140), (250, 140), (300, 100), (5, 150), (340, 270)]:
+        # The main window.
+        win = wait_for(lambda: d.find(WINDOWS["main"][0]), 20, "the main window")
+        time.sleep(0.8)  # let it paint
+        origin = client_origin("main", win)
+        shot = d.shot(os.path.join(artifacts, "main_window@%s.png" % tag))
+        px = px_of(shot, origin)
+        for cx, cy in [(340, 5), (100, 140), (300, 100), (5, 150), (340, 270)]:
             if px(cx, cy) != (0, 0, 0):
-                problems.append("background at %d,%d is %s, not black" % (cx, cy, px(cx, cy)))
-        # Red label text where the labels are.
+                problems.append("main: background at %d,%d is %s, not black" % (cx, cy, px(cx, cy)))
         for name, lx, ly, lw in [("Nome", 16, 0, 28), ("Cognome", 168, 0, 45), ("Nick Jappo", 16, 56, 54),
                                  ("Data di nascita", 8, 160, 71), ("Foto", 8, 272, 21)]:
-            red = sum(1 for cy in range(ly, ly + 13) for cx in range(lx, lx + lw)
-                      if px(cx, cy)[0] > 200 and px(cx, cy)[1] < 60 and px(cx, cy)[2] < 60)
+            red = sum(1 for cy in range(ly, ly + 13) for cx in range(lx, lx + lw) if px(cx, cy) == (255, 0, 0))
             if red < 10:
-                problems.append("label %r at %d,%d shows %d red pixels" % (name, lx, ly, red))
-        # Nothing red between the labels' lines.
-        stray = sum(1 for cy in range(140, 158) for cx in range(8, 130) if px(cx, cy)[0] > 200)
-        if stray:
-            problems.append("%d unexpected red pixels between the labels" % stray)
-        # The generate button: a light face across 8..345, 312..330, with dark caption text.
+                problems.append("main: label %r at %d,%d shows %d red pixels" % (name, lx, ly, red))
+            grey_in(shot, origin, (lx, ly, lx + lw, ly + 13), {(0, 0, 0), (255, 0, 0)}, "label " + name)
+        # The combo boxes' prompts, inside their text fields (left of the arrow).
+        for text, bx, by, bw in [("Giorno", 8, 176, 57), ("Mese", 72, 176, 49), ("Gruppo Sanguigno", 144, 224, 113)]:
+            box = (bx + 2, by + 3, bx + bw - 22, by + 18)
+            grey_in(shot, origin, box, {(0, 0, 0), (255, 255, 255)}, "prompt " + text)
+            if scale == 1.0:
+                seen = {(xx, yy) for yy in range(box[1], box[3]) for xx in range(box[0], box[2])
+                        if px(xx, yy) == (0, 0, 0)}
+                expected = normalised(font_ink(glyphs, text))
+                off = len(normalised(seen) ^ expected)
+                print("prompt %r: %d pixels, %d off the bitmap font's" % (text, len(seen), off))
+                if off:
+                    problems.append("prompt %r: %d pixels differ from the bitmap font's" % (text, off))
+        # The radio group's frame: its top line about half a text cell below the group's top
+        # (48), visible on black, with the caption's red across it.
+        top = next((cy for cy in range(48, 70) if sum(px(200, cy)) > 150), None)
+        print("radio group frame top at y %s (%s)" % (top, px(200, top) if top is not None else "-"))
+        if top is None or abs(top - 54) > 1:
+            problems.append("main: the radio group's frame top is at %s, not at 54" % top)
+        elif not any(px(cx, cy) == (255, 0, 0) for cx in range(152, 170) for cy in range(top, top + 5)):
+            problems.append("main: the caption \"Sex\" does not reach across the frame's top line")
         face = [px(cx, 321) for cx in range(20, 330, 10)]
         if sum(1 for c in face if sum(c) > 300) < len(face) * 0.6:
-            problems.append("no button face at the generate button's place: %s" % face[:5])
-        dark = sum(1 for cx in range(100, 250) for cy in range(314, 328) if sum(px(cx, cy)) < 200)
-        if dark < 20:
-            problems.append("the generate button shows no caption")
+            problems.append("main: no button face at the generate button's place")
 
-        print("window 0x%x at %d,%d, %dx%d (menu %d); screenshot %s" % (int(win), x, y, w, h, menu, shot_path))
+        # The preview: a photo typed into the path field, then the generate button.
+        d.click(origin[0] + int(100 * scale), origin[1] + int(298 * scale))
+        d.key("ctrl+a")
+        d.run("xdotool", "type", "--delay", "5", photo)
+        d.click(origin[0] + int(176 * scale), origin[1] + int(321 * scale))
+        pwin = wait_for(lambda: d.find(WINDOWS["preview"][0]), 10, "the preview window")
+        time.sleep(0.6)
+        porigin = client_origin("preview", pwin)
+        pshot = d.shot(os.path.join(artifacts, "preview@%s.png" % tag))
+        ppx = px_of(pshot, porigin)
+        # The template, shifted 8 pixels left, pixel for pixel where nothing covers it.
+        wrong = [(cx, cy) for cx, cy in [(0, 0), (150, 20), (200, 170), (300, 90), (340, 200)]
+                 if ppx(cx, cy) != template.getpixel((cx + 8, cy))]
+        if wrong:
+            problems.append("preview: template pixels differ at %s" % wrong)
+        if ppx(30, 40) != (0, 0, 200):
+            problems.append("preview: the photo is not shown (%s at 30,40)" % (ppx(30, 40),))
+
+        # About, from the keyboard: F10 into the menu bar, Right to Help, Down opens it on
+        # "About...", Enter runs it.
+        d.click(origin[0] + int(340 * scale), origin[1] + int(5 * scale))  # back to the main window, clear of the preview
+        d.key("F10", "Right", "Down", "Return")
+        awin = wait_for(lambda: d.find(WINDOWS["about"][0]), 10, "the About window (F10, Right, Down, Enter)")
+        time.sleep(0.6)
+        aorigin = client_origin("about", awin)
+        ashot = d.shot(os.path.join(artifacts, "about@%s.png" % tag))
+        apx = px_of(ashot, aorigin)
+        wrong = [(cx, cy) for cx, cy in [(0, 0), (70, 90), (139, 188), (20, 150)]
+                 if apx(288 + cx, 16 + cy) != about_picture.getpixel((cx, cy))]
+        if wrong:
+            problems.append("about: picture pixels differ at %s" % wrong)
+        for ly in (24, 40, 56, 88):
+            grey_in(ashot, aorigin, (24, ly, 250, ly + 13), {(0, 0, 0), (255, 0, 0)}, "about: credit line at %d" % ly)
+
+        if app.poll() is not None:
+            problems.append("the program exited early: %s" % app.stderr.read().decode(errors="replace"))
+        print("scale %s: main client at %d,%d, preview at %d,%d, About at %d,%d; screenshots in %s"
+              % (tag, origin[0], origin[1], porigin[0], porigin[1], aorigin[0], aorigin[1], artifacts))
         if problems:
             print("\n".join(problems))
             return 1

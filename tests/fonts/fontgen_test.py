@@ -58,6 +58,9 @@ class Refusals(unittest.TestCase):
         ("nested STARTCHAR", font("STARTCHAR A\nENCODING 65\n" + A), "STARTCHAR inside glyph A"),
         ("ENCODING outside a glyph", font("ENCODING 65\n" + A), "ENCODING outside a glyph"),
         ("bad DEFAULT_CHAR", font(A, properties="DEFAULT_CHAR zero\n"), "DEFAULT_CHAR 'zero' is not a whole number"),
+        ("a number with an underscore", font(glyph("A", "6_5", ["F0", "90", "60"])), "'6_5' is not a whole number"),
+        ("a code beyond Unicode", font(glyph("A", 0x110000, ["F0", "90", "60"])), "ENCODING 1114112 is beyond Unicode"),
+        ("not Unicode codes", font(A, properties="CHARSET_REGISTRY \"ISO8859\"\n"), "encoded in ISO8859"),
         ("not ASCII", font(A).replace("FONT test", "FONT t\u00e9st"), "is not ASCII"),
     ]
 
@@ -128,6 +131,14 @@ class Reading(unittest.TestCase):
         for byte, name in cases:
             self.assertEqual(names[byte], name, hex(byte))
         self.assertNotIn("unreachable", names)
+
+    def test_glyph_names_cannot_reach_into_the_generated_source(self):
+        f = fontgen.parse_bdf(font(glyph("A\\", 65, ["F0", "90", "60"]), glyph("B*/\"", 66, ["F0", "90", "60"])))
+        source = fontgen.table_source([("Regular", f)])
+        line = [ln for ln in source.split("\n") if "// 41 " in ln][0]
+        self.assertTrue(line.endswith("// 41 A_"), line)
+        self.assertNotIn("\\", source)
+        self.assertNotIn("*/", source)
 
     def test_without_default_char_the_lowest_code_stands_in(self):
         f = fontgen.parse_bdf(font(A, glyph("space", 32, ["00", "00", "00"]), properties="FOUNDRY \"x\"\n"))
@@ -205,6 +216,13 @@ class OutlineFaces(unittest.TestCase):
             self.assertEqual(sorted(cmap), sorted(bdf.glyphs))
             self.assertEqual(len(bdf.glyphs), 754)
             glyf, hmtx = ttf["glyf"], ttf["hmtx"]
+            # GDI cuts glyphs off outside usWinAscent and usWinDescent: no character of
+            # Windows-1252 may reach beyond them.
+            for g in fontgen.cp1252_glyphs(bdf):
+                tg = glyf[cmap[g.code]] if g.code in cmap else glyf[".notdef"]
+                if tg.numberOfContours > 0:
+                    self.assertLessEqual(tg.yMax, ttf["OS/2"].usWinAscent, g.name)
+                    self.assertLessEqual(-tg.yMin, ttf["OS/2"].usWinDescent, g.name)
             for code, g in bdf.glyphs.items():
                 name = cmap[code]
                 w, h, xo, yo = g.bbx

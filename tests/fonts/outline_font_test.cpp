@@ -1,5 +1,6 @@
 // The outline faces drawn by Qt give the bitmap font's pixels: at pixel size 11 (96 dpi) and at
-// 22 (twice that), without antialiasing or hinting, regular and bold.
+// 22 (twice that), without antialiasing, regular and bold; without hinting as the windows draw
+// them, and with light or full hinting too, since the outlines lie on the pixel grid.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -32,14 +33,14 @@ std::vector<int> registeredFonts() {
   return ids;
 }
 
-QFont outlineFont(bool bold, int scale) {
+QFont outlineFont(bool bold, int scale, QFont::HintingPreference hinting = QFont::PreferNoHinting) {
   registeredFonts();
   QFont f(QStringLiteral("Kovo Sans"));
   f.setPixelSize(11 * scale);
   f.setBold(bold);
   // No other face may stand in for a glyph: a missing one must show as a difference.
   f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
-  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setHintingPreference(hinting);
   return f;
 }
 
@@ -47,14 +48,15 @@ constexpr int kMargin = 4;
 
 // `utf8` drawn by Qt in the outline face, black on white, the text cell's top-left at
 // (kMargin, kMargin) * scale.
-QImage drawnByQt(const std::string& utf8, bool bold, int scale, int width, int height) {
+QImage drawnByQt(const std::string& utf8, bool bold, int scale, QFont::HintingPreference hinting, int width,
+                 int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.setDotsPerMeterX(3780);  // 96 dpi
   image.setDotsPerMeterY(3780);
   image.fill(Qt::white);
   QPainter p(&image);
   p.setRenderHint(QPainter::TextAntialiasing, false);
-  p.setFont(outlineFont(bold, scale));
+  p.setFont(outlineFont(bold, scale, hinting));
   p.setPen(Qt::black);
   p.drawText(QPoint(kMargin * scale, (kMargin + BitmapFont::kBaseline) * scale), QString::fromUtf8(utf8));
   return image;
@@ -146,13 +148,17 @@ TEST(OutlineFonts, DrawTheBitmapFontsPixels) {
     ASSERT_EQ(toUtf8(cp1252), text);  // every character has its byte
     for (bool bold : {false, true}) {
       for (int scale : {1, 2}) {
-        const BitmapFont& f = bold ? BitmapFont::bold() : BitmapFont::regular();
-        const int width = (f.textWidth(cp1252) + 2 * kMargin) * scale;
-        const int height = (BitmapFont::kCellHeight + 2 * kMargin) * scale;
-        const Comparison c = compare(drawnByQt(text, bold, scale, width, height),
-                                     drawnByBitmapFont(cp1252, bold, scale, width, height));
-        EXPECT_EQ(c.differing, 0) << text << (bold ? " bold" : " regular") << " x" << scale << "\n" << c.map;
-        EXPECT_EQ(c.grey, 0) << text << (bold ? " bold" : " regular") << " x" << scale;
+        for (auto hinting : {QFont::PreferNoHinting, QFont::PreferVerticalHinting, QFont::PreferFullHinting}) {
+          const BitmapFont& f = bold ? BitmapFont::bold() : BitmapFont::regular();
+          const int width = (f.textWidth(cp1252) + 2 * kMargin) * scale;
+          const int height = (BitmapFont::kCellHeight + 2 * kMargin) * scale;
+          const Comparison c = compare(drawnByQt(text, bold, scale, hinting, width, height),
+                                       drawnByBitmapFont(cp1252, bold, scale, width, height));
+          const std::string what = text + (bold ? " bold" : " regular") + " x" + std::to_string(scale) +
+                                   " hinting " + std::to_string(hinting);
+          EXPECT_EQ(c.differing, 0) << what << "\n" << c.map;
+          EXPECT_EQ(c.grey, 0) << what;
+        }
       }
     }
   }

@@ -64,6 +64,17 @@ TEST(BitmapFont, GlyphsSitInTheThirteenPixelCellBelowABlankRow) {
   EXPECT_GE(hTop, 1);
 }
 
+// No glyph reaches out of the cell, so a text box exactly one cell high holds every character.
+TEST(BitmapFont, EveryGlyphFitsTheCell) {
+  for (const BitmapFont* font : {&BitmapFont::regular(), &BitmapFont::bold()}) {
+    for (int b = 0; b < 256; ++b) {
+      const BitmapFont::Glyph& g = font->glyph(static_cast<unsigned char>(b));
+      EXPECT_GE(BitmapFont::kBaseline - g.yOffset - g.height, 0) << std::hex << b;
+      EXPECT_LE(BitmapFont::kBaseline - g.yOffset, BitmapFont::kCellHeight) << std::hex << b;
+    }
+  }
+}
+
 // A few glyphs as they must come out, the cell's rows that have ink, from its left edge.
 TEST(BitmapFont, SpotChecksOfGlyphs) {
   const struct {

@@ -311,6 +311,20 @@ TEST(EmfLimits, HostileFilesAreRefusedOrCutOff) {
     e.record(60, {}).record(64, {0, 0, 1000, 800});
     cases.push_back({"an open path of 2,700,000 points", e.bytes()});
   }
+  {
+    // A pen 300 units wide over a million points: Qt's stroker built the whole outline at once
+    // (1.5 GB, seconds, a SIGSEGV under memory pressure); ten such records took a minute.
+    Bytes p;
+    p.i32(0).i32(0).i32(1000).i32(800).u32(1'000'000);
+    for (std::uint32_t i = 0; i < 1'000'000; ++i)
+      p.i16(static_cast<std::int32_t>(i * 37 % 1000)).i16(static_cast<std::int32_t>(i * 91 % 800));
+    Emf one, ten;
+    one.record(38, {1, 0, 300, 0, 0xFF}).record(37, {1}).raw(87, static_cast<std::uint32_t>(8 + p.size()), p);
+    ten.record(38, {1, 0, 300, 0, 0xFF}).record(37, {1});
+    for (int i = 0; i < 10; ++i) ten.raw(87, static_cast<std::uint32_t>(8 + p.size()), p);
+    cases.push_back({"Polyline16 of 1,000,000 points with a 300-unit pen", one.bytes()});
+    cases.push_back({"ten Polyline16 of 1,000,000 points with a 300-unit pen", ten.bytes()});
+  }
   cases.push_back({"record size past the end of the file", Emf().record(18, {1}).raw(43, 0x7FFFFFF0u, Bytes().i32(0)).bytes()});
   cases.push_back({"record size not a multiple of four", Emf().raw(43, 13, Bytes().i32(0).i32(0).i32(9).i32(9)).bytes()});
   cases.push_back({"200,000 nested SaveDC", Emf().repeat(200'000, 33, {}).record(43, {0, 0, 500, 500}).bytes()});

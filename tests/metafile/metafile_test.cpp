@@ -551,10 +551,10 @@ TEST(MetafileLoad, RecordsThatOverstateTheirCountsAreSkipped) {
 }
 
 TEST(MetafileLoad, PlaybackStopsWhenTheDrawingBudgetRunsOut) {
-  // Each full-frame rectangle at 1000 x 1000 costs about a million pixels; enough of them exhaust
+  // Each full-frame rectangle at 1000 x 1000 costs at least a unit a pixel; enough of them exhaust
   // the budget and the blue rectangle at the end is never drawn.
   EmfWriter w = squareEmf();
-  const std::int64_t perRect = 1000 * 1000 / 64;
+  const std::int64_t perRect = 1000 * 1000;
   const std::int64_t n = kLimits.maxWorkPerPlayback / perRect + 100;
   for (std::int64_t i = 0; i < n; ++i) w.record(emr::Rectangle, {0, 0, 100, 100});
   w.record(emr::CreateBrushIndirect, {2, 0, 0xFF0000, 0});
@@ -562,6 +562,24 @@ TEST(MetafileLoad, PlaybackStopsWhenTheDrawingBudgetRunsOut) {
   w.record(emr::Rectangle, {0, 0, 100, 100});
   const Bitmap b = play(w.finish(), true, 1000, 1000);
   EXPECT_EQ(b.pixel(500, 500), kRedPixel);
+}
+
+TEST(MetafileLoad, ABudgetCutInsideOneRecordKeepsWhatWasDrawn) {
+  // One Polyline16 under a 9-pixel pen: 30,000 strokes across the top of the frame, then 10,000
+  // across the bottom. The strokes run out of budget in the top band, part way through the
+  // record; what was drawn of it stays, the bottom band is never reached.
+  EmfWriter w = squareEmf();
+  w.record(emr::CreatePen, {2, 0, 9, 0, kRed});
+  w.record(emr::SelectObject, {2});
+  std::vector<std::uint32_t> words = {0, 0, 100, 100, 40'000};
+  for (std::uint32_t i = 0; i < 40'000; ++i) words.push_back((i < 30'000 ? 10u : 90u) << 16 | (i % 2 ? 100u : 0u));
+  std::vector<std::uint8_t> params;
+  for (std::uint32_t v : words)
+    for (int k = 0; k < 4; ++k) params.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  w.recordBytes(emr::Polyline16, params);
+  const Bitmap b = play(w.finish(), true);
+  EXPECT_EQ(b.pixel(50, 10), kRedPixel);
+  EXPECT_EQ(b.pixel(50, 90), clWhite);
 }
 
 }  // namespace kovo::metafile::test

@@ -1,5 +1,8 @@
 // The preview window's activation: filling the card, refreshing on a real move of the focus, and
 // keeping the previous card when the photo fails.
+#include "forms/settings.h"
+#include "forms/qt_text.h"
+#include "graphics/bitmap_font.h"
 #include "graphics/bmp_reader.h"
 #include "ui_fixture.h"
 
@@ -27,10 +30,8 @@ class PreviewTest : public UiTest {
     retype(Form1->Edit1, first);
     retype(Form1->Edit2, surname);
     retype(Form1->Edit3, nick);
-    Form1->ComboBox1->clearEditText();
-    type(Form1->ComboBox1, day);
-    Form1->ComboBox2->clearEditText();
-    type(Form1->ComboBox2, month);
+    pickFromList(Form1->ComboBox1, day);
+    pickFromList(Form1->ComboBox2, month);
   }
   void generate() {
     click(Form1->Button2);
@@ -110,11 +111,46 @@ TEST_F(PreviewTest, RefocusingTheSameWindowDoesNotRefresh) {
   ASSERT_TRUE(QTest::qWaitFor([] { return Form2->Label6->caption() == "Changed"; }, 2000));
 }
 
+// A full name wider than any bitmap may be (7,000 "W" are 77,000 pixels): the preview shows the
+// right end, which its window can show, and nothing fails in a paint.
+TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
+  retype(Form1->Edit7, writePhoto("foto.bmp"));
+  const BitmapFont& font = BitmapFont::regular();
+  for (std::size_t n : {std::size_t{7000}, std::size_t{8000}, std::size_t{100000}}) {
+    SCOPED_TRACE(n);
+    const std::string first(n, 'W');
+    Form1->Edit1->setText(first);
+    Form1->Edit2->setText("Rossi");
+    ASSERT_TRUE(focus(Form1));
+    click(Form1->Button2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form2->Label7->caption().size() == n + 6; }, 2000));
+    EXPECT_TRUE(boxes.empty());
+    const std::string full = first + " Rossi";
+    EXPECT_EQ(Form2->Label7->width(), font.textWidth(full));
+    EXPECT_EQ(Form2->Label7->geometry().right() + 1, 323);
+    // Painted as the window shows it, and the label's visible part is the text's last 323 pixels.
+    const QImage shot = Form2->client()->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(354, 246));
+    const QImage shown = Form2->Label7->render();
+    ASSERT_EQ(shown.size(), QSize(323, 13));
+    Bitmap end(323, 13, opaque(forms::renderColor(Form2->color())));
+    font.draw(end, 323 - font.textWidth(full), 0, full, opaque(clWindowText));
+    const QImage expected = forms::toQImage(end);
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 323; ++x)
+        ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    Form2->hide();
+  }
+}
+
 struct PhotoFailure {
   const char* name;
   std::function<std::string(UiTest&)> path;  // as typed into the photo path
   std::string boxText;
 };
+
+// Named in test output by its name, not by its bytes.
+void PrintTo(const PhotoFailure& c, std::ostream* os) { *os << c.name; }
 
 class PhotoFailureTest : public PreviewTest, public ::testing::WithParamInterface<PhotoFailure> {};
 

@@ -79,38 +79,78 @@ TEST_F(StartupTest, ComboBoxesShowAPromptThatIsNoItem) {
     EXPECT_EQ(c.box->maxVisibleItems(), 8);
     EXPECT_TRUE(c.box->isEditable());
   }
-  // Typing an item's text chooses it; other text chooses nothing.
+}
+
+// The rules read the selected index only: typed text selects nothing, even an item's own text,
+// however the typing ends; the list, the arrow keys and the program select.
+TEST_F(StartupTest, OnlyTheListSelectsAnItemNeverTypedText) {
   auto* day = Form1->ComboBox1;
-  day->clearEditText();
-  type(day, "31");
-  EXPECT_EQ(day->itemIndex(), 30);
-  type(day, "5");
-  EXPECT_EQ(day->text(), "315");
-  EXPECT_EQ(day->itemIndex(), -1);
-  // Picking from the list.
-  day->setCurrentIndex(4);
-  EXPECT_EQ(day->itemIndex(), 4);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* shown;
+    int index;
+  };
+  const std::vector<Step> steps = {
+      {"type an item's text", [day] { day->clearEditText(); type(day, "5"); }, "5", -1},
+      {"leave with Tab", [day] { QTest::keyClick(day, Qt::Key_Tab); }, "5", -1},
+      {"press Enter", [day] { day->setFocus(); QTest::keyClick(day, Qt::Key_Return); }, "5", -1},
+      {"pick it from the list", [day] { pickFromList(day, "5"); }, "5", 4},
+      {"type over it", [day] { day->lineEdit()->selectAll(); type(day, "31"); }, "31", -1},
+      {"leave with Tab", [day] { QTest::keyClick(day, Qt::Key_Tab); }, "31", -1},
+      {"pick the same item again", [day] { pickFromList(day, "5"); }, "5", 4},
+      {"arrow down", [day] { day->setFocus(); QTest::keyClick(day, Qt::Key_Down); }, "6", 5},
+      {"add a character", [day] { day->lineEdit()->end(false); type(day, "0"); }, "60", -1},
+      {"the program selects", [day] { day->setCurrentIndex(29); }, "30", 29},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(day->text(), s.shown);
+    EXPECT_EQ(day->itemIndex(), s.index);
+  }
   EXPECT_EQ(day->count(), 31) << "typed text must not become an item";
 }
 
-TEST_F(StartupTest, NicknameTakesAtMostThirteenCharacters) {
+TEST_F(StartupTest, OnlyTheNicknameHasALengthLimit) {
   type(Form1->Edit3, "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(Form1->Edit3->text(), "abcdefghijklm");
   type(Form1->Edit1, "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(Form1->Edit1->text().size(), 26u);
+  // Pasted text past Qt's default limit of 32767 characters stays whole in every other field.
+  const std::string longText(40000, 'W');
+  for (forms::Edit* e : {Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7,
+                         Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
+    SCOPED_TRACE(e->objectName().toStdString());
+    e->setText(longText);
+    EXPECT_EQ(e->text().size(), longText.size());
+  }
+  Form1->Edit3->setText(longText);
+  EXPECT_EQ(Form1->Edit3->text().size(), 13u);
 }
 
 TEST_F(StartupTest, CaptionAlternatesOnTheTimer) {
   EXPECT_EQ(Form1->Timer1->interval(), 500);
   EXPECT_TRUE(Form1->Timer1->isActive());
   EXPECT_EQ(Form1->caption(), kCaptionA);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionB; }, 3000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionA; }, 3000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionB; }, 3000));
-  // Any other caption is put back to the first text at the next tick.
-  Form1->setCaption("something else");
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionA; }, 3000));
+  // Each tick, by the handler itself; any other caption is put back to the first text.
+  Form1->Timer1->stop();
+  const struct {
+    const char* before;
+    const char* after;
+  } ticks[] = {{kCaptionA, kCaptionB}, {kCaptionB, kCaptionA}, {"something else", kCaptionA},
+               {"kovo !\u00a1!-card generator v2.0-!\u00a1!", kCaptionA}, {"", kCaptionA}};
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.before);
+    Form1->setCaption(t.before);
+    Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_EQ(Form1->caption(), t.after);
+  }
   EXPECT_EQ(forms::Application::instance().title(), kTitle);
+  // The timer runs that handler: one real tick.
+  Form1->setCaption(kCaptionA);
+  Form1->Timer1->start();
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionB; }, 3000));
 }
 
 TEST_F(StartupTest, TabOrderFollowsTheLayoutAndSkipsHiddenFields) {
@@ -155,6 +195,17 @@ TEST_F(StartupTest, EveryControlHasAnAccessibleName) {
                         Case{Form1->ComboBox3, "Gruppo sanguigno"}, Case{Form1->RadioGroup1, "Sex"},
                         Case{Form1->RadioGroup1->button(1), "Sex: Femmina"}, Case{Form3->Button1, "Ok"}}) {
     EXPECT_EQ(c.w->accessibleName().toStdString(), c.name) << c.w->objectName().toStdString();
+  }
+}
+
+TEST_F(StartupTest, AboutCreditsStayClearOfTheLogo) {
+  // A gap of at least a few pixels between every credit line and the picture beside them.
+  constexpr int kGap = 8;
+  for (forms::Label* l : {Form3->Label1, Form3->Label2, Form3->Label3, Form3->Label4, Form3->Label5, Form3->Label6,
+                          Form3->Label7}) {
+    SCOPED_TRACE(l->caption());
+    EXPECT_FALSE(l->caption().empty());
+    EXPECT_LE(l->x() + l->width() + kGap, Form3->Image1->x());
   }
 }
 

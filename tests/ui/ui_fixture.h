@@ -37,6 +37,8 @@ struct SeenBox {
   int buttons;
   bool centred;
   bool measuresVisible;  // Edit8 at the moment the box was up
+  int width;
+  bool buttonIcons;  // some button of the box carries an icon
 };
 
 // Starts the program's three windows as main() does and answers every modal dialog: boxes are
@@ -73,9 +75,11 @@ class UiTest : public ::testing::Test {
       if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1)
         std::fprintf(stderr, "box at %d,%d %dx%d screen %d,%d %dx%d\n", box->x(), box->y(), box->width(), box->height(),
                      screen.x(), screen.y(), screen.width(), screen.height());
+      bool icons = false;
+      for (QAbstractButton* b : box->buttons()) icons = icons || !b->icon().isNull();
       boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
                        static_cast<int>(box->buttons().size()), std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
-                       Form1 && Form1->Edit8->isVisible()});
+                       Form1 && Form1->Edit8->isVisible(), box->width(), icons});
       QAbstractButton* ok = box->button(QMessageBox::Ok);
       if (ok) QTest::mouseClick(ok, Qt::LeftButton);
       else box->reject();
@@ -105,6 +109,11 @@ class UiTest : public ::testing::Test {
       // The user goes to the folder and types the name.
       const std::filesystem::path p(path);
       fd.setDirectory(QString::fromStdString(p.parent_path().string()));
+      // Once the folder is listed, the name chosen last time is selected again and fills the
+      // name field: the user types over it after that.
+      if (auto* list = fd.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+        (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000);
+      QTest::qWait(50);
       nameEdit->clear();
       QTest::keyClicks(nameEdit, QString::fromStdString(p.filename().string()));
       // The name completer's list would take the click.
@@ -160,6 +169,20 @@ class UiTest : public ::testing::Test {
     for (int i = 0; i < steps; ++i) QTest::keyClick(drop, Qt::Key_Down);
     ASSERT_EQ(drop->activeAction(), item);
     QTest::keyClick(drop, Qt::Key_Return);
+  }
+
+  // Opens the drop-down list with a click on its arrow, moves to the item `text` and takes it
+  // with Enter (a click right after the opening click is, rightly, not taken as a choice).
+  static void pickFromList(QComboBox* box, const std::string& text) {
+    const int index = box->findText(QString::fromStdString(text));
+    ASSERT_GE(index, 0) << text << " is no item";
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000)) << "the list did not open";
+    const QModelIndex item = box->model()->index(index, 0);
+    list->setCurrentIndex(item);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000)) << "the list did not close";
   }
 
   // Moves the focus to `w` as a click on another window of the program would.

@@ -5,13 +5,14 @@
       the glyph table the program draws with, indexed by Windows-1252 byte, as C++ source;
   ttf STYLE IN.bdf OUT.ttf
       an outline face (TrueType, family "Kovo Sans", STYLE Regular or Bold) whose every glyph is
-      the union of its bitmap pixels as squares, so that a rasteriser drawing it at 11 pixels with
-      no antialiasing and no hinting sets exactly the bitmap's pixels.
+      the union of its bitmap pixels as squares, so that a rasteriser drawing it at 11 pixels (or
+      a whole multiple) without antialiasing sets exactly the bitmap's pixels.
 
 The glyph table needs only Python 3; the outline face needs fontTools (Debian's python3-fonttools).
 A malformed font stops the build with the file, the line and what is wrong; nothing is written
 then, and an output is replaced only once it is complete."""
 import os
+import re
 import sys
 import tempfile
 
@@ -23,6 +24,7 @@ import tempfile
 PIXEL_UNITS = 1024
 PIXEL_SIZE = 11
 ASCENT, DESCENT = 10, 3  # the outline face's line, in pixels
+RELEASE_EPOCH = 1796083200  # 2026-12-01 00:00 UTC, the faces' date
 
 
 class BdfError(Exception):
@@ -54,10 +56,10 @@ class Font:
 def _numbers(path, lineno, key, words, count):
     if len(words) < count:
         raise BdfError("%s:%d: %s needs %d numbers, found %d" % (path, lineno, key, count, len(words)))
-    try:
-        return [int(w, 10) for w in words[:count]]
-    except ValueError:
-        raise BdfError("%s:%d: %s: '%s' is not a whole number" % (path, lineno, key, " ".join(words[:count])))
+    for w in words[:count]:
+        if not re.fullmatch(r"-?[0-9]{1,9}", w):
+            raise BdfError("%s:%d: %s: '%s' is not a whole number" % (path, lineno, key, w))
+    return [int(w, 10) for w in words[:count]]
 
 
 def parse_bdf(text, path="<bdf>"):
@@ -122,6 +124,8 @@ def parse_bdf(text, path="<bdf>"):
                 raise BdfError("%s:%d: %s outside a glyph" % (path, lineno, key))
             if key == "ENCODING":
                 cur.code = _numbers(path, lineno, key, args, 1)[0]
+                if cur.code > 0x10FFFF:
+                    raise BdfError("%s:%d: glyph %s: ENCODING %d is beyond Unicode" % (path, lineno, cur.name, cur.code))
             elif key == "DWIDTH":
                 cur.advance = _numbers(path, lineno, key, args, 2)[0]
                 if not 0 <= cur.advance <= 64:
@@ -146,12 +150,15 @@ def parse_bdf(text, path="<bdf>"):
         raise BdfError("%s: the file ends without ENDFONT" % path)
     if not font.glyphs:
         raise BdfError("%s: no glyphs" % path)
+    registry = font.properties.get("CHARSET_REGISTRY", "ISO10646")
+    if registry.upper() != "ISO10646":
+        raise BdfError("%s: the font is encoded in %s; the generator needs ISO10646 (Unicode) codes"
+                       % (path, registry))
     if "DEFAULT_CHAR" in font.properties:
         d = font.properties["DEFAULT_CHAR"]
-        try:
-            font.default_char = int(d, 10)
-        except ValueError:
+        if not re.fullmatch(r"-?[0-9]{1,9}", d):
             raise BdfError("%s: DEFAULT_CHAR '%s' is not a whole number" % (path, d))
+        font.default_char = int(d, 10)
     return font
 
 
@@ -230,7 +237,7 @@ def table_source(fonts):
         for b, g in enumerate(glyphs):
             w, h, xo, yo = g.bbx
             out.append("    {%d, %d, %d, %d, %d, %d, 0x%04X},  // %02X %s"
-                       % (g.advance, w, h, xo, yo, first[id(g)], g.code, b, g.name))
+                       % (g.advance, w, h, xo, yo, first[id(g)], g.code, b, re.sub(r"[^A-Za-z0-9_.-]", "_", g.name)))
         out.append("};")
         out.append("")
         defs.append("constinit const BitmapFont BitmapFont::k%s{k%sGlyphs, k%sRows};" % (name, name, name))
@@ -336,6 +343,12 @@ def outline_face(font, style):
         metrics[name] = (metrics[name][0], getattr(glyph, "xMin", 0) if glyph.numberOfContours else 0)
     fb.setupHorizontalMetrics(metrics)
     ascent, descent = ASCENT * PIXEL_UNITS, DESCENT * PIXEL_UNITS
+    # Windows' GDI cuts off whatever lies above usWinAscent or below usWinDescent, so those
+    # span every glyph a Windows-1252 text can show (the capitals' accents rise to 11 pixels);
+    # the line itself is the typographic ascent and descent, which the other platforms use.
+    shown = cp1252_glyphs(font)
+    win_ascent = max([ASCENT] + [g.bbx[3] + g.bbx[1] for g in shown]) * PIXEL_UNITS
+    win_descent = max([0] + [-g.bbx[3] for g in shown]) * PIXEL_UNITS
     fb.setupHorizontalHeader(ascent=ascent, descent=-descent, lineGap=0)
     family = "Kovo Sans"
     notice = font.properties.get("COPYRIGHT", "")
@@ -353,7 +366,7 @@ def outline_face(font, style):
     fb.setupOS2(version=4, usWeightClass=700 if bold else 400,
                 fsSelection=(1 << 5 if bold else 1 << 6) | 1 << 7,
                 sTypoAscender=ascent, sTypoDescender=-descent, sTypoLineGap=0,
-                usWinAscent=ascent, usWinDescent=descent,
+                usWinAscent=win_ascent, usWinDescent=win_descent,
                 ulCodePageRange1=1,  # Latin 1 (Windows-1252)
                 ulCodePageRange2=0,
                 achVendID="KOVO")
@@ -364,7 +377,13 @@ def outline_face(font, style):
     gasp.version = 1
     gasp.gaspRange = {0xFFFF: 0}
     fb.font["gasp"] = gasp
-    fb.font["head"].macStyle = 1 if bold else 0
+    head = fb.font["head"]
+    head.macStyle = 1 if bold else 0
+    # The same bytes from the same font at every build: dated by SOURCE_DATE_EPOCH when the
+    # build sets it, else by the version's fixed date, never by the clock.
+    from fontTools.misc.timeTools import timestampSinceEpoch
+    head.created = head.modified = timestampSinceEpoch(int(os.environ.get("SOURCE_DATE_EPOCH", RELEASE_EPOCH)))
+    fb.font.recalcTimestamp = False
     return fb.font
 
 

@@ -1,0 +1,104 @@
+// The windows by keyboard alone: F10 or a lone Alt into the menu bar, arrows and Enter there,
+// Escape out; Enter presses the focused button.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "ui_fixture.h"
+
+namespace kovo::uitest {
+namespace {
+
+using KeysTest = UiTest;
+
+// Presses `key` where the keyboard's focus is, as the user's key would arrive.
+void press(Qt::Key key) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  ASSERT_NE(target, nullptr);
+  QTest::keyClick(target, key);
+}
+
+struct EntryCase {
+  const char* what;
+  Qt::Key key;
+};
+
+const EntryCase kEntries[] = {{"F10", Qt::Key_F10}, {"lone Alt", Qt::Key_Alt}};
+
+TEST_F(KeysTest, F10AndALoneAltMoveIntoTheMenuBar) {
+  QMenuBar* bar = Form1->MainMenu1;
+  QMenu* file = Form1->File1->dropDown();
+  QMenu* help = Form1->Help1->dropDown();
+  for (const EntryCase& c : kEntries) {
+    SCOPED_TRACE(c.what);
+    Form1->Edit2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit2->hasFocus(); }, 2000));
+    press(c.key);
+    // The first menu is highlighted, not yet open; the bar has the keyboard.
+    EXPECT_EQ(bar->activeAction(), Form1->File1);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_TRUE(bar->hasFocus());
+    press(Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), Form1->Help1);
+    press(Qt::Key_Left);
+    EXPECT_EQ(bar->activeAction(), Form1->File1);
+    // Enter opens the highlighted menu on its first item; Right goes on to the next menu.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000)) << "Enter opens File";
+    EXPECT_EQ(file->activeAction(), Form1->Salvacome1);
+    QTest::keyClick(file, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000)) << "Right moves to Help";
+    EXPECT_FALSE(file->isVisible());
+    // Escape closes the menu, a second one leaves the bar for the field that had the focus.
+    QTest::keyClick(help, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([help] { return !help->isVisible(); }, 2000));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Form1->Edit2->hasFocus(); }, 2000)) << "the focus goes back";
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+TEST_F(KeysTest, F10DownAndEnterRunAMenuCommand) {
+  press(Qt::Key_F10);
+  press(Qt::Key_Right);
+  press(Qt::Key_Down);  // opens Help on its first item, "About..."
+  QMenu* help = Form1->Help1->dropDown();
+  ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000));
+  QTest::keyClick(help, Qt::Key_Down);  // over the separator
+  EXPECT_EQ(help->activeAction(), Form1->Guidainlinea1);
+  QTest::keyClick(help, Qt::Key_Return);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Hahaha!!! Siete davvero degli illusi! ^^;");
+}
+
+TEST_F(KeysTest, EnterAndSpacePressTheFocusedButton) {
+  const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+  for (Qt::Key key : keys) {
+    SCOPED_TRACE(key);
+    Form2->Close();
+    ASSERT_TRUE(focus(Form1));
+    Form1->Button2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Button2->hasFocus(); }, 2000));
+    QTest::keyClick(Form1->Button2, key);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form2, 2000)) << "the generate step shows the preview";
+  }
+  // "Change..." asks for a photo.
+  ASSERT_TRUE(focus(Form1));
+  Form1->Button1->setFocus();
+  bool asked = false;
+  answerCancel([&asked](QFileDialog&) { asked = true; });
+  QTest::keyClick(Form1->Button1, Qt::Key_Return);
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(KeysTest, EnterInAFieldPressesNoButton) {
+  Form1->Edit1->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit1->hasFocus(); }, 2000));
+  QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_FALSE(Form2->isVisible());
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace kovo::uitest
