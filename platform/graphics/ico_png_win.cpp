@@ -18,6 +18,7 @@
 
 #include "error.h"
 #include "ico_png.h"
+#include "ico_reader.h"
 
 namespace kovo::ico {
 namespace {
@@ -64,6 +65,8 @@ Bitmap decodePng(std::span<const std::byte> data) {
   const auto header = readPngHeader(data);
   if (!header) damaged("PNG header");
   checkPixelSize(header->width, header->height, kIconInvalid);
+  if (header->width > kMaxIconSide || header->height > kMaxIconSide)
+    throwIconInvalid(Fault::TooLarge, "icon image over the side limit");
   // Deflate packs at most about 1032 bytes into one: a stream shorter than its rows allow is
   // cut short, and must not make us allocate for the rows it claims.
   const std::uint64_t rowBytes = (std::uint64_t{header->width} * std::uint64_t(header->bitsPerPixel) + 7) / 8 + 1;
