@@ -221,7 +221,10 @@ DibHeader readDibHeader(std::span<const std::byte> file, std::size_t at, const D
   return Parser(file, at, options).run();
 }
 
-Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, const DibPixelOptions& options) {
+void decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, const DibPixelOptions& options, Color* into,
+                     std::size_t rowPitch) {
+  auto outRow = [&](int y) { return std::span<Color>(into + static_cast<std::size_t>(y) * rowPitch, static_cast<std::size_t>(h.width)); };
+  for (int y = 0; y < h.height; ++y) std::fill(outRow(y).begin(), outRow(y).end(), clBlack);
   auto bad = [&](const char* why) { throw InvalidGraphic(options.message, Fault::Damaged, why); };
   const bool alpha = options.keepAlpha && h.bitsPerPixel == 32;
   if (h.coding == Coding::Rle4 || h.coding == Coding::Rle8 || h.coding == Coding::Rle24) {
@@ -229,19 +232,18 @@ Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, cons
     rle.message = options.message;
     rle.lenient = options.lenientRle;
     const RleStream stream(bits, h, rle);
-    Bitmap out(h.width, h.height, clBlack, options.message);
     if (!stream.indexed()) {
-      for (int y = 0; y < h.height; ++y) stream.paintRow(y, out.row(y).data());
-      return out;
+      for (int y = 0; y < h.height; ++y) stream.paintRow(y, outRow(y).data());
+      return;
     }
     const auto palette = rlePalette(h.format);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width));
     for (int y = 0; y < h.height; ++y) {
       stream.paintRow(y, row.data());
-      auto line = out.row(y);
+      auto line = outRow(y);
       for (std::size_t x = 0; x < line.size(); ++x) line[x] = palette[row[x]];
     }
-    return out;
+    return;
   }
   if (h.coding != Coding::Raw) bad("not a raw or RLE bitmap");
 
@@ -258,18 +260,22 @@ Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, cons
     if (!options.shortBits && !lastFits) bad("pixel data shorter than the rows");
     if (!lastFits) rows = held;
   }
-  Bitmap out(h.width, h.height, clBlack, options.message);
   const auto* first = reinterpret_cast<const std::uint8_t*>(bits.data());
   const bool checkIndices = !options.outOfPaletteBlack && h.bitsPerPixel <= 8 && format.paletteSize() < (1 << h.bitsPerPixel);
   for (std::uint64_t fr = 0; fr < rows; ++fr) {
     const std::uint8_t* src = first + fr * stride;
     if (checkIndices && !format.indicesFit(src, h.width)) bad("palette index outside the palette");
-    auto line = out.row(h.topDown ? static_cast<int>(fr) : h.height - 1 - static_cast<int>(fr));
+    auto line = outRow(h.topDown ? static_cast<int>(fr) : h.height - 1 - static_cast<int>(fr));
     for (int x = 0; x < h.width; ++x) {
       const Color c = format.at(src, x);
       line[static_cast<std::size_t>(x)] = alpha ? c : opaque(c);
     }
   }
+}
+
+Bitmap decodeDibPixels(const DibHeader& h, std::span<const std::byte> bits, const DibPixelOptions& options) {
+  Bitmap out(h.width, h.height, clBlack, options.message);
+  decodeDibPixels(h, bits, options, out.data(), static_cast<std::size_t>(h.width));
   return out;
 }
 

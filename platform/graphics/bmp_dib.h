@@ -73,5 +73,9 @@ struct DibPixelOptions {
 // The pixels of a raw or RLE bitmap whose header is `header` and whose rows or stream are
 // `bits`, decoded whole, top row first. Throws InvalidGraphic(options.message) for a fault.
 Bitmap decodeDibPixels(const DibHeader& header, std::span<const std::byte> bits, const DibPixelOptions& options);
+// The same into the caller's pixels (a metafile player's own image, so the bitmap is held once):
+// header.height rows of header.width pixels, `rowPitch` pixels apart.
+void decodeDibPixels(const DibHeader& header, std::span<const std::byte> bits, const DibPixelOptions& options,
+                     Color* into, std::size_t rowPitch);
 
 }  // namespace kovo::bmp

@@ -1,7 +1,5 @@
 #include "dib.h"
 
-#include <cstring>
-
 #include "graphics/bmp_dib.h"
 #include "graphics/error.h"
 #include "limits.h"
@@ -50,12 +48,12 @@ std::optional<QImage> decodeDib(std::span<const std::byte> info, std::span<const
     pixels.lenientRle = true;
     pixels.keepAlpha = keepAlpha;
     pixels.scanLines = scanLines;
-    const Bitmap decoded = bmp::decodeDibPixels(h, bits, pixels);
-    // Our pixels are 0xAARRGGBB words, as QImage's 32-bit formats hold them.
-    QImage img(decoded.width(), decoded.height(), keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Our pixels are 0xAARRGGBB words, as QImage's 32-bit formats hold them: decoded straight
+    // into the image, so the bitmap is held once.
+    QImage img(h.width, h.height, keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (img.isNull()) return std::nullopt;
-    for (int y = 0; y < decoded.height(); ++y)
-      std::memcpy(img.scanLine(y), decoded.row(y).data(), decoded.bytesPerLine());
+    bmp::decodeDibPixels(h, bits, pixels, reinterpret_cast<Color*>(img.bits()),
+                         static_cast<std::size_t>(img.bytesPerLine()) / sizeof(Color));
     return img;
   } catch (const InvalidGraphic&) {
     return std::nullopt;
