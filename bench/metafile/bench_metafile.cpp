@@ -17,7 +17,7 @@
 #include "metafile/metafile_graphic.h"
 #include "metafile/qt_player.h"
 #include "metafile/record_types.h"
-#include "metafile_writer.h"
+#include "metafile_builder.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ void play(benchmark::State& state, std::shared_ptr<const kovo::Graphic> g, int w
 // records of a million points each, jumping across the frame.
 std::shared_ptr<const kovo::Graphic> widePenPolylines(int records) {
   using namespace kovo::metafile;
-  test::EmfWriter w(26458, 21167, 1000, 265);
+  kovo::test::EmfWriter w(26458, 21167, 1000, 265);
   w.record(emr::CreatePen, {1, 0, 300, 0, 0x0000FF});
   w.record(emr::SelectObject, {1});
-  std::vector<std::uint8_t> p = test::le32({0, 0, 1000, 800, 1'000'000});
+  std::vector<std::uint8_t> p = kovo::test::le32({0, 0, 1000, 800, 1'000'000});
   p.reserve(p.size() + 4'000'000);
   for (std::uint32_t i = 0; i < 1'000'000; ++i)
     for (std::uint32_t v : {i * 37 % 1000, i * 91 % 800}) p.insert(p.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});

@@ -26,7 +26,7 @@ TEST(BmpRle, UndefinedPixelsTakePaletteIndexZero) {
   s.bitsPerPixel = 8;
   s.compression = 1;
   s.palette = {kBlue, kRed, kGreen};
-  s.pixels = Bytes().raw({2, 1, 0, 2, 1, 1, 1, 2, 0, 1}).data;
+  s.pixels = Bytes().append({2, 1, 0, 2, 1, 1, 1, 2, 0, 1}).bytes();
   const Bitmap b = decodeBmp(test::buildBmp(s))->toBitmap();
   const std::vector<Color> want = {kBlue, kBlue, kBlue, kBlue,    // top: after the early end
                                    kBlue, kBlue, kBlue, kGreen,   // middle: the delta skipped to x 3
@@ -42,7 +42,7 @@ TEST(BmpRle, Rle4LiteralsAndRle24Runs) {
   s4.compression = 2;
   s4.palette = {kBlue, kRed, kGreen};
   // Literal of 3 nibbles (1, 2, 1, padded), run of 2 alternating 2/0, end of bitmap.
-  s4.pixels = Bytes().raw({0, 3, 0x12, 0x10, 2, 0x20, 0, 1}).data;
+  s4.pixels = Bytes().append({0, 3, 0x12, 0x10, 2, 0x20, 0, 1}).bytes();
   const Bitmap b4 = decodeBmp(test::buildBmp(s4))->toBitmap();
   EXPECT_EQ(b4.row(0)[0], kRed);
   EXPECT_EQ(b4.row(0)[1], kGreen);
@@ -56,7 +56,7 @@ TEST(BmpRle, Rle4LiteralsAndRle24Runs) {
   s24.height = 1;
   s24.bitsPerPixel = 24;
   s24.compression = 4;
-  s24.pixels = Bytes().raw({2, 0x30, 0x20, 0x10, 0, 1}).data;
+  s24.pixels = Bytes().append({2, 0x30, 0x20, 0x10, 0, 1}).bytes();
   const Bitmap b24 = decodeBmp(test::buildBmp(s24))->toBitmap();
   EXPECT_EQ(b24.row(0)[0], rgb(0x10, 0x20, 0x30));
   EXPECT_EQ(b24.row(0)[1], rgb(0x10, 0x20, 0x30));
@@ -71,7 +71,7 @@ TEST(BmpBitFields, AlphaIsKeptButTheStretchIgnoresIt) {
   s.bitsPerPixel = 32;
   s.compression = 3;
   s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-  s.pixels = Bytes().u32(0x00112233).u32(0x80445566).data;
+  s.pixels = Bytes().u32(0x00112233).u32(0x80445566).bytes();
   const auto g = decodeBmp(test::buildBmp(s));
   EXPECT_EQ(g->pixel(0, 0), 0x00112233u);
   EXPECT_EQ(g->pixel(1, 0), 0x80445566u);
@@ -89,7 +89,7 @@ TEST(BmpBitFields, OddWidthsScaleToTheNearestByte) {
   s.bitsPerPixel = 16;
   s.compression = 3;
   s.masks = {0xE000, 0x1FF8, 0x0007};
-  s.pixels = Bytes().u16(0x7 << 13 | 0x100 << 3 | 0x3).u16(0).data;
+  s.pixels = Bytes().u16(0x7 << 13 | 0x100 << 3 | 0x3).u16(0).bytes();
   EXPECT_EQ(decodeBmp(test::buildBmp(s))->pixel(0, 0), rgb(255, 64, 109));
 }
 
@@ -159,7 +159,7 @@ std::vector<BadCase> badCases() {
     s.bitsPerPixel = 8;
     s.compression = 1;
     s.palette = {kRed};
-    s.pixels = Bytes().raw({2, 0}).data;  // no end of bitmap
+    s.pixels = Bytes().append({2, 0}).bytes();  // no end of bitmap
     add("RLE without end of bitmap", s, Fault::Damaged);
   }
   {
@@ -181,7 +181,7 @@ std::vector<BadCase> badCases() {
     s.height = 1;
     s.bitsPerPixel = 1;
     s.palette = {kRed};
-    s.pixels = Bytes().u32(0x01).data;  // the last pixel names index 1 of a 1-entry palette
+    s.pixels = Bytes().u32(0x01).bytes();  // the last pixel names index 1 of a 1-entry palette
     add("index outside the palette", s, Fault::Damaged);
   }
   {
@@ -225,7 +225,7 @@ TEST(BmpHostile, TheSameFixturesDecodeWhenMadeRight) {
   p.height = 1;
   p.bitsPerPixel = 1;
   p.palette = {kRed, kGreen};
-  p.pixels = Bytes().u32(0x01).data;
+  p.pixels = Bytes().u32(0x01).bytes();
   EXPECT_EQ(decodeBmp(test::buildBmp(p))->pixel(7, 0), kGreen);
 }
 

@@ -56,7 +56,7 @@ TEST(BmpStore, UncompressedFilesKeepTheirRowsAndRleItsStream) {
   rle.bitsPerPixel = 8;
   rle.compression = 1;
   rle.palette = {clRed};
-  rle.pixels = test::Bytes().raw({2, 0, 0, 1}).data;
+  rle.pixels = test::Bytes().append({2, 0, 0, 1}).bytes();
   const auto decoded = decodeBmp(test::buildBmp(rle));
   ASSERT_TRUE(dynamic_cast<const bmp::RleBitmap*>(decoded.get()));
   EXPECT_EQ(decoded->pixel(0, 0), clRed);

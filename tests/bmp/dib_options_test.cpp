@@ -19,16 +19,16 @@ std::vector<std::byte> info(std::int32_t w, std::int32_t h, unsigned bits, std::
   Bytes b;
   b.u32(40).u32(static_cast<std::uint32_t>(w)).u32(static_cast<std::uint32_t>(h)).u16(1).u16(bits);
   b.u32(compression).u32(0).u32(2835).u32(2835).u32(colorsUsed).u32(0);
-  return b.raw(table).data;
+  return b.append(table).bytes();
 }
 
 std::vector<std::byte> quads(std::initializer_list<Color> colours) {
   Bytes b;
   for (const Color c : colours) b.u8(blueOf(c)).u8(greenOf(c)).u8(redOf(c)).u8(0);
-  return b.data;
+  return b.bytes();
 }
 
-std::vector<std::byte> bytes(std::initializer_list<unsigned> v) { return Bytes().raw(v).data; }
+std::vector<std::byte> bytes(std::initializer_list<unsigned> v) { return Bytes().append(v).bytes(); }
 
 struct Spot {
   int x, y;

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstring>
 
-#include "file_builders.h"
+#include "bmp_builder.h"
+#include "ico_builder.h"
+#include "metafile_builder.h"
 #include "graphics/bmp_reader.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
@@ -20,6 +22,9 @@ namespace kovo::hostile {
 namespace {
 
 using Fault = InvalidGraphic::Fault;
+using test::Bytes;
+using test::emf1000x800;
+using test::wmf1000x800;
 using namespace std::chrono_literals;
 
 // Far below any refused size, far above what a refusal needs.
@@ -92,6 +97,34 @@ const std::string kBmpDamaged = std::string("refused damaged: ") + kBitmapInvali
 const std::string kBmpTooLarge = std::string("refused too large: ") + kBitmapInvalid;
 const std::vector<std::string> kBmpEither = {kBmpDamaged, {kBmpTooLarge}};
 
+// A BMP with a 40-byte header, a grey palette of `paletteEntries` and `pixelBytes` zero bytes of
+// rows, its colour count and (when overridden) its pixel offset as the case claims them.
+struct BmpSpec {
+  std::int32_t width = 1, height = 1;
+  unsigned bpp = 24;
+  std::uint32_t compression = 0, colorsUsed = 0;
+  std::size_t paletteEntries = 0;
+  std::size_t pixelBytes = 4;
+  bool overrideOffset = false;
+  std::uint32_t offset = 0;
+};
+
+std::vector<std::byte> bmpFile(const BmpSpec& c) {
+  test::BmpSpec s;
+  s.width = c.width;
+  s.height = c.height;
+  s.bitsPerPixel = c.bpp;
+  s.compression = c.compression;
+  s.colorsUsed = c.colorsUsed;
+  s.palette = test::greyPalette(c.paletteEntries);
+  s.pixels.assign(c.pixelBytes, std::byte{0});
+  if (c.overrideOffset) {
+    s.offset = c.offset;
+    s.pixelsAtOffset = false;
+  }
+  return test::buildBmp(s);
+}
+
 // Run-length data ending at once with an end-of-bitmap.
 std::vector<std::byte> rleEndingAtOnce(BmpSpec s) {
   s.pixelBytes = 2;
@@ -159,7 +192,7 @@ TEST(BmpLimits, HeadersClaimingMoreThanTheFileOrTheLimitsAreRefusedAtOnce) {
 TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
   // The decoder must exist before its limits can be tried.
   try {
-    decodeIco(icoFile(iconDib32(16, 16, 16 * 16 * 4 + 64), 16, 16, 32));
+    decodeIco(test::icoWithOneEntry({test::iconDibHeader(16, 16, 32, 16 * 16 * 4 + 64), 16, 16}));
   } catch (const InvalidGraphic& e) {
     if (e.fault() == Fault::Unsupported) GTEST_SKIP() << "no icon decoder yet: " << e.detail();
   }
@@ -169,11 +202,11 @@ TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
   manyEntries.u16(0).u16(1).u16(65535).zeros(16);
   std::vector<LimitCase> cases = {
       {"65535 directory entries in a 22-byte file", manyEntries.bytes(), kDefault, {damaged}},
-      {"an image claiming four gigabytes", icoFile(iconDib32(16, 16, 64), 16, 16, 32, 1, true, 0xFFFFFFF0u), kDefault,
+      {"an image claiming four gigabytes", test::icoWithOneEntry({test::iconDibHeader(16, 16, 32, 64), 16, 16, 32, 1, 0xFFFFFFF0u}), kDefault,
        {damaged}},
-      {"30000 x 30000 at 32 bpp with 64 bytes of pixels", icoFile(iconDib32(30000, 30000, 64), 0, 0, 32), kDefault,
+      {"30000 x 30000 at 32 bpp with 64 bytes of pixels", test::icoWithOneEntry({test::iconDibHeader(30000, 30000, 32, 64), 0, 0}), kDefault,
        {damaged, tooLarge}},
-      {"a 16 x 16 icon over a 100-pixel limit", icoFile(iconDib32(16, 16, 16 * 16 * 4 + 64), 16, 16, 32),
+      {"a 16 x 16 icon over a 100-pixel limit", test::icoWithOneEntry({test::iconDibHeader(16, 16, 32, 16 * 16 * 4 + 64), 16, 16}),
        PixelLimits{65535, 100}, {tooLarge}},
   };
   runCases(cases, decodeIcoOutcome);
@@ -226,46 +259,46 @@ enum : std::int32_t { kPsDot = 2 };
 
 TEST(WmfLimits, HostileFilesAreRefusedOrCutOff) {
   std::vector<MetafileCase> cases;
-  cases.push_back({"4,000,001 records", Wmf().repeat(4'000'001, 0x0102, {1, 0}).bytes()});
+  cases.push_back({"4,000,001 records", wmf1000x800().repeat(4'000'001, 0x0102, {1, 0}).bytes()});
   cases.push_back({"100,000 pens into an 8-entry object table",
-                   Wmf(8).repeat(100'000, 0x02FA, {0, 1, 0, 0, 0}).bytes()});
-  cases.push_back({"pen index past the table", Wmf(2).record(0x012D, {-1}).record(0x012D, {32767}).bytes()});
+                   wmf1000x800(8).repeat(100'000, 0x02FA, {0, 1, 0, 0, 0}).bytes()});
+  cases.push_back({"pen index past the table", wmf1000x800(2).record(0x012D, {-1}).record(0x012D, {32767}).bytes()});
   cases.push_back({"polyline claiming 32767 points in a 10-byte record",
-                   Wmf().rawRecord(5, 0x0325, {32767, 0}).bytes()});
-  cases.push_back({"polypolygon claiming 65535 polygons", Wmf().rawRecord(6, 0x0538, {-1, 100, 100}).bytes()});
-  cases.push_back({"record size past the end of the file", Wmf().rawRecord(0x7FFFFFFF, 0x0325, {2, 0, 0, 9, 9}).bytes()});
-  cases.push_back({"record size zero", Wmf().rawRecord(0, 0x0213, {}).rawRecord(0, 0x0213, {}).bytes()});
-  cases.push_back({"200,000 nested SaveDC", Wmf().repeat(200'000, 0x001E, {}).record(0x041B, {0, 0, 500, 500}).bytes()});
-  cases.push_back({"RestoreDC far below the bottom", Wmf().record(0x001E, {}).record(0x0127, {-32768}).record(0x0127, {32767}).bytes()});
+                   wmf1000x800().recordSized(5, 0x0325, {32767, 0}).bytes()});
+  cases.push_back({"polypolygon claiming 65535 polygons", wmf1000x800().recordSized(6, 0x0538, {-1, 100, 100}).bytes()});
+  cases.push_back({"record size past the end of the file", wmf1000x800().recordSized(0x7FFFFFFF, 0x0325, {2, 0, 0, 9, 9}).bytes()});
+  cases.push_back({"record size zero", wmf1000x800().recordSized(0, 0x0213, {}).recordSized(0, 0x0213, {}).bytes()});
+  cases.push_back({"200,000 nested SaveDC", wmf1000x800().repeat(200'000, 0x001E, {}).record(0x041B, {0, 0, 500, 500}).bytes()});
+  cases.push_back({"RestoreDC far below the bottom", wmf1000x800().record(0x001E, {}).record(0x0127, {-32768}).record(0x0127, {32767}).bytes()});
   {
     // A billion pixels of dotted line: the window is 1 unit wide, every line spans the frame
     // 65535 times over.
-    Wmf w;
+    auto w = wmf1000x800();
     w.record(0x020C, {1, 1}).record(0x02FA, {kPsDot, 0, 0, 0, 0}).record(0x012D, {0});
     for (int i = 0; i < 20'000; ++i) w.record(0x0214, {-32768, -32768}).record(0x0213, {32767, 32767});
     cases.push_back({"20,000 dotted lines 65535 frames long", w.bytes()});
   }
   {
-    Wmf w;
+    auto w = wmf1000x800();
     w.record(0x020C, {1, 1}).record(0x02FA, {0, 32767, 0, 0, 0}).record(0x012D, {0});
     for (int i = 0; i < 20'000; ++i) w.record(0x0418, {-32768, -32768, 32767, 32767});
     cases.push_back({"20,000 ellipses 65535 frames wide with a 32767-unit pen", w.bytes()});
   }
   {
     // A font 32767 window units high in a 1-unit window, 2,000 times 100 characters.
-    Wmf w;
+    auto w = wmf1000x800();
     w.record(0x020C, {1, 1});
     w.record(0x02FB, {-32767, 0, 0, 0, 400, 0, 0, 0, 0, 0x4141, 0x4141, 0});
     w.record(0x012D, {0});
     std::initializer_list<std::int32_t> text = {0, 0, 100, 0};
     std::vector<std::int32_t> params(text);
     for (int i = 0; i < 50; ++i) params.push_back(0x5757);
-    for (int i = 0; i < 2'000; ++i) w.rawRecord(static_cast<std::uint32_t>(3 + params.size()), 0x0A32, params);
+    for (int i = 0; i < 2'000; ++i) w.recordSized(static_cast<std::uint32_t>(3 + params.size()), 0x0A32, params);
     cases.push_back({"2,000 texts in a font 32767 frames high", w.bytes()});
   }
   for (const std::int32_t width : {2048, 32767, -32768}) {
     // Glyphs stretched to hundreds of times their height: the font engine beneath must not see them.
-    Wmf w;
+    auto w = wmf1000x800();
     w.record(0x02FB, {20, width, 0, 0, 400, 0, 0, 0, 0, 0x4141, 0x4141, 0}).record(0x012D, {0});
     w.record(0x0521, {13, 0x4920, 0x6D61, 0x6120, 0x7320, 0x7274, 0x6E69, 0x0067, 20, 0});
     cases.push_back({"a font 20 units high and " + std::to_string(width) + " wide", w.bytes()});
@@ -279,7 +312,7 @@ TEST(WmfLimits, HostileFilesAreRefusedOrCutOff) {
     for (std::size_t i = 0; i < d.size(); i += 2)
       p.push_back(static_cast<std::int32_t>(std::to_integer<unsigned>(d[i]) | (std::to_integer<unsigned>(d[i + 1]) << 8)));
     cases.push_back({"StretchDIB of a 30000 x 30000 bitmap carrying 16 bytes",
-                     Wmf().rawRecord(static_cast<std::uint32_t>(3 + p.size()), 0x0F43, p).bytes()});
+                     wmf1000x800().recordSized(static_cast<std::uint32_t>(3 + p.size()), 0x0F43, p).bytes()});
   }
   runMetafileCases("photo.wmf", cases);
 }
@@ -287,27 +320,27 @@ TEST(WmfLimits, HostileFilesAreRefusedOrCutOff) {
 TEST(EmfLimits, HostileFilesAreRefusedOrCutOff) {
   std::vector<MetafileCase> cases;
   cases.push_back({"header claiming four billion records and bytes",
-                   Emf().record(18, {1}).claim(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF).bytes()});
-  cases.push_back({"4,000,001 records", Emf().repeat(4'000'001, 18, {1}).bytes()});
+                   emf1000x800().record(18, {1}).claim(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF).bytes()});
+  cases.push_back({"4,000,001 records", emf1000x800().repeat(4'000'001, 18, {1}).bytes()});
   cases.push_back({"pens at indexes past the table",
-                   Emf().record(38, {-1, 0, 1, 0, 0}).record(38, {70000, 0, 1, 0, 0}).record(37, {0x7FFFFFFF})
+                   emf1000x800().record(38, {-1, 0, 1, 0, 0}).record(38, {70000, 0, 1, 0, 0}).record(37, {0x7FFFFFFF})
                        .record(37, {70000}).record(40, {-1}).bytes()});
-  cases.push_back({"Polyline16 claiming four billion points", Emf().record(87, {0, 0, 10, 10, -1, 0}).bytes()});
+  cases.push_back({"Polyline16 claiming four billion points", emf1000x800().record(87, {0, 0, 10, 10, -1, 0}).bytes()});
   cases.push_back({"PolyPolygon16 claiming a billion polygons",
-                   Emf().record(91, {0, 0, 10, 10, 0x40000000, 0x40000000, 3, 0}).bytes()});
+                   emf1000x800().record(91, {0, 0, 10, 10, 0x40000000, 0x40000000, 3, 0}).bytes()});
   {
     Bytes p;
     p.i32(0).i32(0).i32(1000).i32(800).u32(1'000'001);
     for (std::uint32_t i = 0; i < 1'000'001; ++i) p.i16(static_cast<std::int32_t>(i % 1000)).i16(static_cast<std::int32_t>((i * 7) % 800));
-    cases.push_back({"Polyline16 of 1,000,001 points", Emf().raw(87, static_cast<std::uint32_t>(8 + p.size()), p).bytes()});
+    cases.push_back({"Polyline16 of 1,000,001 points", emf1000x800().recordSized(87, static_cast<std::uint32_t>(8 + p.size()), p).bytes()});
   }
   {
     Bytes p;
     p.i32(0).i32(0).i32(1000).i32(800).u32(900'000);
     for (std::uint32_t i = 0; i < 900'000; ++i) p.i16(static_cast<std::int32_t>(i % 1000)).i16(static_cast<std::int32_t>((i * 13) % 800));
-    Emf e;
+    auto e = emf1000x800();
     e.record(59, {});
-    for (int i = 0; i < 3; ++i) e.raw(89, static_cast<std::uint32_t>(8 + p.size()), p);
+    for (int i = 0; i < 3; ++i) e.recordSized(89, static_cast<std::uint32_t>(8 + p.size()), p);
     e.record(60, {}).record(64, {0, 0, 1000, 800});
     cases.push_back({"an open path of 2,700,000 points", e.bytes()});
   }
@@ -318,38 +351,39 @@ TEST(EmfLimits, HostileFilesAreRefusedOrCutOff) {
     p.i32(0).i32(0).i32(1000).i32(800).u32(1'000'000);
     for (std::uint32_t i = 0; i < 1'000'000; ++i)
       p.i16(static_cast<std::int32_t>(i * 37 % 1000)).i16(static_cast<std::int32_t>(i * 91 % 800));
-    Emf one, ten;
-    one.record(38, {1, 0, 300, 0, 0xFF}).record(37, {1}).raw(87, static_cast<std::uint32_t>(8 + p.size()), p);
+    auto one = emf1000x800();
+    auto ten = emf1000x800();
+    one.record(38, {1, 0, 300, 0, 0xFF}).record(37, {1}).recordSized(87, static_cast<std::uint32_t>(8 + p.size()), p);
     ten.record(38, {1, 0, 300, 0, 0xFF}).record(37, {1});
-    for (int i = 0; i < 10; ++i) ten.raw(87, static_cast<std::uint32_t>(8 + p.size()), p);
+    for (int i = 0; i < 10; ++i) ten.recordSized(87, static_cast<std::uint32_t>(8 + p.size()), p);
     cases.push_back({"Polyline16 of 1,000,000 points with a 300-unit pen", one.bytes()});
     cases.push_back({"ten Polyline16 of 1,000,000 points with a 300-unit pen", ten.bytes()});
   }
-  cases.push_back({"record size past the end of the file", Emf().record(18, {1}).raw(43, 0x7FFFFFF0u, Bytes().i32(0)).bytes()});
-  cases.push_back({"record size not a multiple of four", Emf().raw(43, 13, Bytes().i32(0).i32(0).i32(9).i32(9)).bytes()});
-  cases.push_back({"200,000 nested SaveDC", Emf().repeat(200'000, 33, {}).record(43, {0, 0, 500, 500}).bytes()});
+  cases.push_back({"record size past the end of the file", emf1000x800().record(18, {1}).recordSized(43, 0x7FFFFFF0u, Bytes().i32(0)).bytes()});
+  cases.push_back({"record size not a multiple of four", emf1000x800().recordSized(43, 13, Bytes().i32(0).i32(0).i32(9).i32(9)).bytes()});
+  cases.push_back({"200,000 nested SaveDC", emf1000x800().repeat(200'000, 33, {}).record(43, {0, 0, 500, 500}).bytes()});
   cases.push_back({"RestoreDC far below the bottom",
-                   Emf().record(33, {}).record(34, {INT32_MIN}).record(34, {-1000}).record(34, {5}).bytes()});
+                   emf1000x800().record(33, {}).record(34, {INT32_MIN}).record(34, {-1000}).record(34, {5}).bytes()});
   {
     // A world transform scaling by a million, then 20,000 dotted diagonals.
-    Emf e;
+    auto e = emf1000x800();
     Bytes xf;
     xf.f32(1e6f).f32(0).f32(0).f32(1e6f).f32(0).f32(0).u32(2);
-    e.raw(36, 36, xf).record(38, {1, kPsDot, 0, 0, 0}).record(37, {1});
+    e.recordSized(36, 36, xf).record(38, {1, kPsDot, 0, 0, 0}).record(37, {1});
     for (int i = 0; i < 20'000; ++i) e.record(27, {-1000, -1000}).record(54, {1000, 1000});
     cases.push_back({"20,000 dotted lines scaled a million times", e.bytes()});
   }
   {
-    Emf e;
+    auto e = emf1000x800();
     Bytes xf;
     xf.f32(1e6f).f32(0).f32(0).f32(1e6f).f32(0).f32(0).u32(2);
-    e.raw(36, 36, xf);
+    e.recordSized(36, 36, xf);
     Bytes bezier;
     bezier.i32(0).i32(0).i32(0).i32(0).u32(4).i16(0).i16(0).i16(32767).i16(-32768).i16(-32768).i16(32767).i16(1000).i16(1000);
-    for (int i = 0; i < 10'000; ++i) e.raw(85, static_cast<std::uint32_t>(8 + bezier.size()), bezier);
+    for (int i = 0; i < 10'000; ++i) e.recordSized(85, static_cast<std::uint32_t>(8 + bezier.size()), bezier);
     cases.push_back({"10,000 Beziers with control points a million times out", e.bytes()});
   }
-  cases.push_back({"200,000 rectangles filling the frame", Emf().repeat(200'000, 43, {0, 0, 1000, 800}).bytes()});
+  cases.push_back({"200,000 rectangles filling the frame", emf1000x800().repeat(200'000, 43, {0, 0, 1000, 800}).bytes()});
   {
     // StretchDIBits of a 30000 x 30000 bitmap that carries 16 bytes.
     Bytes p;
@@ -359,7 +393,7 @@ TEST(EmfLimits, HostileFilesAreRefusedOrCutOff) {
     p.u32(0).u32(0x00CC0020u).i32(100).i32(100);     // usage, rop, dest cx, cy
     p.u32(40).i32(30000).i32(30000).u16(1).u16(32).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).zeros(16);
     cases.push_back({"StretchDIBits of a 30000 x 30000 bitmap carrying 16 bytes",
-                     Emf().raw(81, static_cast<std::uint32_t>(8 + p.size()), p).bytes()});
+                     emf1000x800().recordSized(81, static_cast<std::uint32_t>(8 + p.size()), p).bytes()});
   }
   runMetafileCases("photo.emf", cases);
 }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <new>
 
-#include "file_builders.h"
+#include "file_bytes.h"
 #include "graphics/bmp_reader.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
@@ -27,6 +27,8 @@
 #endif
 
 namespace kovo::hostile {
+
+using test::Bytes;
 
 TEST(FuzzRegressions, EveryFixtureLoadsOrFailsWithItsMessage) {
   namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "file_builders.h"
+#include "metafile_builder.h"
 #include "guarded_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,7 +61,7 @@ inline void expectNoGrowth(const MemorySample& start, int warmUp, int rounds, st
 }
 
 inline std::vector<std::byte> smallWmf() {
-  Wmf w;
+  auto w = test::wmf1000x800();
   w.record(0x020C, {100, 80}).record(0x02FC, {0, 0x00FF, 0x0000, 0}).record(0x012D, {0});
   w.record(0x041B, {70, 90, 10, 10}).record(0x0418, {60, 80, 20, 20});
   w.record(0x0325, {3, 0, 0, 99, 79, 0, 79});
@@ -69,7 +69,7 @@ inline std::vector<std::byte> smallWmf() {
 }
 
 inline std::vector<std::byte> smallEmf() {
-  Emf e;
+  auto e = test::emf1000x800();
   e.record(39, {1, 0, 0x0000FF00, 0}).record(37, {1});
   e.record(43, {100, 100, 900, 700}).record(42, {200, 150, 800, 650});
   e.record(27, {0, 0}).record(54, {999, 799});

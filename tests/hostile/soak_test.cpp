@@ -9,7 +9,6 @@
 #include "card/card_composer.h"
 #include "card/card_face.h"
 #include "card/entries.h"
-#include "file_builders.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"

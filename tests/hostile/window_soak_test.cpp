@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "file_builders.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"

@@ -15,9 +15,14 @@
 #include "metafile/metafile_graphic.h"
 #include "metafile/qt_player.h"
 #include "metafile/record_types.h"
-#include "metafile_writer.h"
+#include "metafile_builder.h"
 
 namespace kovo::metafile::test {
+
+using kovo::test::EmfWriter;
+using kovo::test::f32bits;
+using kovo::test::le32;
+using kovo::test::WmfWriter;
 
 namespace {
 

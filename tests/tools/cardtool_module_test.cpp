@@ -21,15 +21,15 @@
 #include "graphics/picture.h"
 #include "metafile/qt_player.h"
 #include "metafile/record_types.h"
-#include "metafile_writer.h"
+#include "metafile_builder.h"
 #include "temp_dir.h"
 
 namespace kovo {
 namespace {
 
 namespace fs = std::filesystem;
-using metafile::test::EmfWriter;
-using metafile::test::WmfWriter;
+using test::EmfWriter;
+using test::WmfWriter;
 
 std::string quote(const std::string& s) {
   std::string q = "'";
@@ -119,7 +119,7 @@ std::shared_ptr<const ByteBuffer> emfFixture() {
   w.record(metafile::emr::SelectObject, {0x80000008});  // NULL_PEN
   w.record(metafile::emr::Rectangle, {10, 10, 90, 60});
   // The object's index, then LOGFONTW: a 30-pixel bold Arial.
-  std::vector<std::uint8_t> font = metafile::test::le32({2, static_cast<std::uint32_t>(-30), 0, 0, 0, 700, 0, 0});
+  std::vector<std::uint8_t> font = test::le32({2, static_cast<std::uint32_t>(-30), 0, 0, 0, 700, 0, 0});
   const char16_t face[] = u"Arial";
   for (int i = 0; i < 32; ++i) {
     const char16_t ch = i < 5 ? face[i] : 0;
@@ -130,10 +130,10 @@ std::shared_ptr<const ByteBuffer> emfFixture() {
   w.record(metafile::emr::SelectObject, {2});
   w.record(metafile::emr::SetBkMode, {1});
   // EMR_EXTTEXTOUTW: bounds, mode, scales, then EMRTEXT; "Kovo" at offset 76, its advances at 84.
-  std::vector<std::uint8_t> t = metafile::test::le32({0, 0, 0, 0, 1, 0, 0, 100, 30, 4, 76, 0, 0, 0, 0, 0, 84});
+  std::vector<std::uint8_t> t = test::le32({0, 0, 0, 0, 1, 0, 0, 100, 30, 4, 76, 0, 0, 0, 0, 0, 84});
   for (char16_t ch : u"Kovo")
     if (ch) t.push_back(static_cast<std::uint8_t>(ch)), t.push_back(0);
-  for (const auto byte : metafile::test::le32({22, 20, 18, 20})) t.push_back(byte);
+  for (const auto byte : test::le32({22, 20, 18, 20})) t.push_back(byte);
   w.recordBytes(metafile::emr::ExtTextOutW, t);
   return w.finish();
 }

@@ -4,28 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "file_bytes.h"
 #include "graphics/color.h"
 
 namespace kovo::test {
-
-// Little-endian byte writing for fixtures.
-struct Bytes {
-  std::vector<std::byte> data;
-  Bytes& u8(unsigned v) {
-    data.push_back(static_cast<std::byte>(v & 0xFF));
-    return *this;
-  }
-  Bytes& u16(unsigned v) { return u8(v).u8(v >> 8); }
-  Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-  Bytes& raw(const std::vector<std::byte>& b) {
-    data.insert(data.end(), b.begin(), b.end());
-    return *this;
-  }
-  Bytes& raw(std::initializer_list<unsigned> b) {
-    for (unsigned v : b) u8(v);
-    return *this;
-  }
-};
 
 // A BMP file as a writer would make it; every field can be set wrong on purpose.
 struct BmpSpec {
@@ -47,6 +29,9 @@ struct BmpSpec {
 
 std::vector<std::byte> buildBmp(const BmpSpec& layout);
 
+// `n` palette entries running from black through the greys.
+std::vector<Color> greyPalette(std::size_t n);
+
 // Rows of 24-bit pixels, bottom row first, padded to 4 bytes; `at(x, y)` with y from the top.
 template <typename F>
 std::vector<std::byte> rows24(int width, int height, F at) {
@@ -56,9 +41,9 @@ std::vector<std::byte> rows24(int width, int height, F at) {
       const Color c = at(x, y);
       b.u8(blueOf(c)).u8(greenOf(c)).u8(redOf(c));
     }
-    while (b.data.size() % 4) b.u8(0);
+    while (b.size() % 4) b.u8(0);
   }
-  return b.data;
+  return b.bytes();
 }
 
 }  // namespace kovo::test

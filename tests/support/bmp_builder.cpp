@@ -16,8 +16,12 @@ std::vector<std::byte> buildBmp(const BmpSpec& s) {
       info.u32(s.colorsUsed.value_or(static_cast<std::uint32_t>(s.palette.size()))).u32(0);
     }
     std::size_t m = 0;
-    while (info.data.size() < s.headerSize) info.u32(s.headerSize >= 52 && m < s.masks.size() ? s.masks[m++] : 0);
-    info.data.resize(s.headerSize);
+    while (info.size() < s.headerSize) info.u32(s.headerSize >= 52 && m < s.masks.size() ? s.masks[m++] : 0);
+    if (info.size() > s.headerSize) {  // a header size that is no multiple of four
+      std::vector<std::byte> cut = info.bytes();
+      cut.resize(s.headerSize);
+      info = Bytes().append(cut);
+    }
     if (s.headerSize == 40)
       for (std::uint32_t v : s.masks) info.u32(v);
   }
@@ -25,15 +29,24 @@ std::vector<std::byte> buildBmp(const BmpSpec& s) {
     info.u8(blueOf(c)).u8(greenOf(c)).u8(redOf(c));
     if (s.headerSize != 12) info.u8(0);
   }
-  const auto natural = static_cast<std::uint32_t>(14 + info.data.size());
+  const auto natural = static_cast<std::uint32_t>(14 + info.size());
   const std::uint32_t offset = s.offset.value_or(natural);
   Bytes file;
   const std::uint32_t start = s.pixelsAtOffset ? std::max(offset, natural) : natural;
   const auto total = static_cast<std::uint32_t>(start + s.pixels.size());
-  file.u8('B').u8('M').u32(s.fileSize.value_or(total)).u32(0).u32(offset).raw(info.data);
-  while (file.data.size() < start) file.u8(0);
-  file.raw(s.pixels);
-  return file.data;
+  file.u8('B').u8('M').u32(s.fileSize.value_or(total)).u32(0).u32(offset).append(info.bytes());
+  while (file.size() < start) file.u8(0);
+  file.append(s.pixels);
+  return file.bytes();
+}
+
+std::vector<Color> greyPalette(std::size_t n) {
+  std::vector<Color> palette;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    palette.push_back(rgb(v, v, v));
+  }
+  return palette;
 }
 
 }  // namespace kovo::test

@@ -4,6 +4,23 @@
 
 namespace kovo::test {
 
+std::vector<std::byte> iconDibHeader(std::int32_t width, std::int32_t height, unsigned bitsPerPixel,
+                                     std::size_t bodyBytes) {
+  Bytes b;
+  b.u32(40).i32(width).i32(2 * height).u16(1).u16(bitsPerPixel).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+  b.zeros(bodyBytes);
+  return b.bytes();
+}
+
+std::vector<std::byte> icoWithOneEntry(const IcoEntry& e) {
+  Bytes b;
+  b.u16(0).u16(1).u16(e.imageCount);
+  b.u8(e.width).u8(e.height).u8(0).u8(0).u16(1).u16(e.bitsPerPixel);
+  b.u32(e.imageSize.value_or(static_cast<std::uint32_t>(e.image.size()))).u32(22);
+  b.append(e.image);
+  return b.bytes();
+}
+
 std::vector<std::byte> iconImage(const IconSpec& s) {
   if (!s.png.empty()) return s.png;
   std::vector<Color> palette;
@@ -15,8 +32,7 @@ std::vector<std::byte> iconImage(const IconSpec& s) {
       }
   if (s.bitsPerPixel <= 8) palette.resize(std::size_t{1} << s.bitsPerPixel, clBlack);
   Bytes b;
-  b.u32(40).u32(static_cast<std::uint32_t>(s.width)).u32(static_cast<std::uint32_t>(2 * s.height)).u16(1);
-  b.u16(static_cast<unsigned>(s.bitsPerPixel)).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+  b.append(iconDibHeader(s.width, s.height, static_cast<unsigned>(s.bitsPerPixel)));
   for (Color c : palette) b.u8(blueOf(c)).u8(greenOf(c)).u8(redOf(c)).u8(0);
   for (int y = s.height - 1; y >= 0; --y) {
     unsigned acc = 0;
@@ -39,7 +55,7 @@ std::vector<std::byte> iconImage(const IconSpec& s) {
       }
     }
     if (nbits) b.u8(acc << (8 - nbits));
-    while (b.data.size() % 4) b.u8(0);
+    while (b.size() % 4) b.u8(0);
   }
   for (int y = s.height - 1; y >= 0; --y) {
     std::vector<unsigned> row((static_cast<std::size_t>(s.width) + 31) / 32 * 4, 0);
@@ -47,7 +63,7 @@ std::vector<std::byte> iconImage(const IconSpec& s) {
       if (s.masked(x, y)) row[static_cast<std::size_t>(x) / 8] |= 0x80u >> (x % 8);
     for (unsigned v : row) b.u8(v);
   }
-  return b.data;
+  return b.bytes();
 }
 
 std::vector<std::byte> buildIco(const std::vector<IconSpec>& images) {
@@ -64,8 +80,8 @@ std::vector<std::byte> buildIco(const std::vector<IconSpec>& images) {
     b.u32(static_cast<std::uint32_t>(data[i].size())).u32(offset);
     offset += static_cast<std::uint32_t>(data[i].size());
   }
-  for (const auto& d : data) b.raw(d);
-  return b.data;
+  for (const auto& d : data) b.append(d);
+  return b.bytes();
 }
 
 }  // namespace kovo::test
