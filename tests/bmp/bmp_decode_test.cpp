@@ -2,6 +2,10 @@
 // drawn, truncation, and hostile sizes that must fail before anything large is allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 #include "alloc_probe.h"
 #include "bmp_builder.h"
 #include "graphics/bitmap.h"
@@ -93,11 +97,48 @@ TEST(BmpBitFields, OddWidthsScaleToTheNearestByte) {
   EXPECT_EQ(decodeBmp(test::buildBmp(s))->pixel(0, 0), rgb(255, 64, 109));
 }
 
+// A hostile header and what it may end in: "refused <fault>" (always with the bitmap message) or
+// "loaded WxH", under the pixel limits given.
 struct BadCase {
   const char* name;
   BmpSpec layout;
-  Fault fault;
+  std::vector<std::string> accepted;
+  PixelLimits limits = {};
 };
+
+std::string faultName(Fault f) {
+  switch (f) {
+    case Fault::Damaged: return "refused damaged";
+    case Fault::TooLarge: return "refused too large";
+    case Fault::Unsupported: return "refused unsupported";
+  }
+  return "?";
+}
+
+const PixelLimits kTiny{65535, 10'000};
+const std::vector<std::string> kDamagedOrTooLarge = {"refused damaged", "refused too large"};
+
+// A 40-byte header over `pixelBytes` zero bytes of rows after a grey palette of `paletteEntries`,
+// claiming `colorsUsed` colours.
+BmpSpec claiming(std::int32_t w, std::int32_t h, unsigned bits, std::size_t pixelBytes, std::size_t paletteEntries = 0,
+                 std::uint32_t colorsUsed = 0) {
+  BmpSpec s;
+  s.width = w;
+  s.height = h;
+  s.bitsPerPixel = bits;
+  s.palette = test::greyPalette(paletteEntries);
+  s.colorsUsed = colorsUsed;
+  s.pixels.assign(pixelBytes, std::byte{0});
+  return s;
+}
+
+// Run-length data of a 2000 x 2000 picture that ends at once with an end-of-bitmap.
+BmpSpec rleEndingAtOnce(unsigned bits, std::uint32_t compression, std::size_t paletteEntries) {
+  BmpSpec s = claiming(2000, 2000, bits, 0, paletteEntries);
+  s.compression = compression;
+  s.pixels = Bytes().u8(0).u8(1).bytes();
+  return s;
+}
 
 BmpSpec rgb24(int w, int h) {
   BmpSpec s;
@@ -109,7 +150,7 @@ BmpSpec rgb24(int w, int h) {
 
 std::vector<BadCase> badCases() {
   std::vector<BadCase> out;
-  auto add = [&](const char* name, BmpSpec s, Fault f) { out.push_back({name, std::move(s), f}); };
+  auto add = [&](const char* name, BmpSpec s, Fault f) { out.push_back({name, std::move(s), {faultName(f)}}); };
   {
     BmpSpec s = rgb24(4, 4);
     s.width = std::int32_t(0x80000000u);  // 2^31 read back as a negative width
@@ -191,10 +232,46 @@ std::vector<BadCase> badCases() {
     s.masks = {0xF800, 0x07E0, 0x3F};  // blue overlaps green
     add("overlapping masks", s, Fault::Damaged);
   }
+  // Headers claiming more than the file holds or the limits admit.
+  out.push_back({"30000 x 30000 at 32 bpp with 100 bytes of rows", claiming(30000, 30000, 32, 100), {"refused damaged"}});
+  out.push_back({"the same, top-down", claiming(30000, -30000, 32, 100), {"refused damaged"}});
+  out.push_back({"65535 x 65535 at 24 bpp, no rows", claiming(65535, 65535, 24, 0), kDamagedOrTooLarge});
+  out.push_back({"4 x most negative height at 24 bpp", claiming(4, INT32_MIN, 24, 64), kDamagedOrTooLarge});
+  out.push_back({"negative width", claiming(-4, 4, 24, 64), {"refused damaged"}});
+  out.push_back({"largest width at 32 bpp: the row size overflows 32 bits", claiming(INT32_MAX, 1, 32, 16),
+                 kDamagedOrTooLarge});
+  {
+    BmpSpec s = claiming(2, 2, 24, 16);
+    s.offset = 0xFFFFFFF0u;
+    s.pixelsAtOffset = false;
+    out.push_back({"pixel offset past the end", s, {"refused damaged"}});
+  }
+  out.push_back({"palette of four billion colours", claiming(2, 2, 8, 16, 0, 0xFFFFFFFFu), {"refused damaged"}});
+  out.push_back({"65536 x 1 at 1 bpp with every row present", claiming(65536, 1, 1, 8192, 2), {"refused too large"}});
+  out.push_back({"101 x 100 at 8 bpp over a lowered pixel limit", claiming(101, 100, 8, 10400, 256),
+                 {"refused too large"}, kTiny});
+  out.push_back({"100 x 100 at 8 bpp at the lowered pixel limit", claiming(100, 100, 8, 10000, 256),
+                 {"loaded 100x100"}, kTiny});
+  // Run-length data cannot be sized from the header, so the limit is what stops it.
+  out.push_back({"RLE8 2000 x 2000 with only an end-of-bitmap, lowered limit", rleEndingAtOnce(8, 1, 256),
+                 {"refused too large"}, kTiny});
+  out.push_back({"RLE4 2000 x 2000 with only an end-of-bitmap, lowered limit", rleEndingAtOnce(4, 2, 16),
+                 {"refused too large"}, kTiny});
   return out;
 }
 
-TEST(BmpHostile, FailsAtOnceWithSmallPeakMemory) {
+// Draws a loaded picture into the preview's and the card's sizes; the canvases are ours, made
+// under the default limits, not the case's.
+void drawSmallAndLarge(const Graphic& g) {
+  const PixelLimits caseLimits = setPixelLimits(PixelLimits{});
+  Bitmap small(92, 116), large(1000, 800);
+  setPixelLimits(caseLimits);
+  Canvas cs(small), cl(large);
+  cs.StretchDraw(Rect{0, 0, 92, 116}, &g);
+  cl.StretchDraw(Rect{0, 0, 1000, 800}, &g);
+}
+
+TEST(BmpHostile, HeadersClaimingMoreThanTheFileOrTheLimitsFailAtOnceWithSmallPeakMemory) {
   {
     test::AllocationProbe probe;  // the probe itself sees a large allocation
     std::vector<char> big(2u << 20, 1);
@@ -204,15 +281,28 @@ TEST(BmpHostile, FailsAtOnceWithSmallPeakMemory) {
     SCOPED_TRACE(c.name);
     const auto bytes = test::buildBmp(c.layout);
     const auto file = ByteBuffer::copyOf(bytes);
-    test::AllocationProbe probe;
-    try {
-      decodeBmp(file);
-      ADD_FAILURE() << "decoded";
-    } catch (const InvalidGraphic& e) {
-      EXPECT_STREQ(e.what(), kBitmapInvalid);
-      EXPECT_EQ(e.fault(), c.fault) << e.detail();
+    const PixelLimits before = setPixelLimits(c.limits);
+    std::string outcome, detail;
+    std::shared_ptr<const Graphic> g;
+    {
+      test::AllocationProbe probe;
+      try {
+        g = decodeBmp(file);
+        outcome = "loaded " + std::to_string(g->width()) + "x" + std::to_string(g->height());
+      } catch (const InvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), kBitmapInvalid);
+        outcome = faultName(e.fault());
+        detail = e.detail();
+      }
+      EXPECT_LT(probe.peak(), 1u << 20);
     }
-    EXPECT_LT(probe.peak(), 1u << 20);
+    if (g) {
+      test::AllocationProbe probe;
+      drawSmallAndLarge(*g);
+      EXPECT_LT(probe.peak(), 64u << 20) << "drawing took more than a card's canvases";
+    }
+    setPixelLimits(before);
+    EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), outcome), c.accepted.end()) << outcome << ": " << detail;
   }
 }
 

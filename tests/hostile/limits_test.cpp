@@ -7,10 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "bmp_builder.h"
 #include "ico_builder.h"
 #include "metafile_builder.h"
-#include "graphics/bmp_reader.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/ico_reader.h"
@@ -83,55 +81,11 @@ void runCases(const std::vector<LimitCase>& cases, std::string (*decode)(std::sp
   }
 }
 
-std::string decodeBmpOutcome(std::span<const std::byte> f) {
-  return outcomeOf([&] { return decodeBmp(f); });
-}
-
 std::string decodeIcoOutcome(std::span<const std::byte> f) {
   return outcomeOf([&] { return decodeIco(f); });
 }
 
 const PixelLimits kDefault{};
-const PixelLimits kTiny{65535, 10'000};
-const std::string kBmpDamaged = std::string("refused damaged: ") + kBitmapInvalid;
-const std::string kBmpTooLarge = std::string("refused too large: ") + kBitmapInvalid;
-const std::vector<std::string> kBmpEither = {kBmpDamaged, {kBmpTooLarge}};
-
-// A BMP with a 40-byte header, a grey palette of `paletteEntries` and `pixelBytes` zero bytes of
-// rows, its colour count and (when overridden) its pixel offset as the case claims them.
-struct BmpSpec {
-  std::int32_t width = 1, height = 1;
-  unsigned bpp = 24;
-  std::uint32_t compression = 0, colorsUsed = 0;
-  std::size_t paletteEntries = 0;
-  std::size_t pixelBytes = 4;
-  bool overrideOffset = false;
-  std::uint32_t offset = 0;
-};
-
-std::vector<std::byte> bmpFile(const BmpSpec& c) {
-  test::BmpSpec s;
-  s.width = c.width;
-  s.height = c.height;
-  s.bitsPerPixel = c.bpp;
-  s.compression = c.compression;
-  s.colorsUsed = c.colorsUsed;
-  s.palette = test::greyPalette(c.paletteEntries);
-  s.pixels.assign(c.pixelBytes, std::byte{0});
-  if (c.overrideOffset) {
-    s.offset = c.offset;
-    s.pixelsAtOffset = false;
-  }
-  return test::buildBmp(s);
-}
-
-// Run-length data ending at once with an end-of-bitmap.
-std::vector<std::byte> rleEndingAtOnce(BmpSpec s) {
-  s.pixelBytes = 2;
-  auto f = bmpFile(s);
-  f.back() = std::byte{1};
-  return f;
-}
 
 }  // namespace
 
@@ -163,32 +117,7 @@ TEST(PixelLimits, AdmitARealPhotoAndRefuseMore) {
   }
 }
 
-TEST(BmpLimits, HeadersClaimingMoreThanTheFileOrTheLimitsAreRefusedAtOnce) {
-  std::vector<LimitCase> cases = {
-      {"30000 x 30000 at 32 bpp with 100 bytes of rows", bmpFile({30000, 30000, 32, 0, 0, 0, 100}), kDefault,
-       {kBmpDamaged}},
-      {"the same, top-down", bmpFile({30000, -30000, 32, 0, 0, 0, 100}), kDefault, {kBmpDamaged}},
-      {"65535 x 65535 at 24 bpp, no rows", bmpFile({65535, 65535, 24, 0, 0, 0, 0}), kDefault, kBmpEither},
-      {"most negative height", bmpFile({4, INT32_MIN, 24, 0, 0, 0, 64}), kDefault, kBmpEither},
-      {"negative width", bmpFile({-4, 4, 24, 0, 0, 0, 64}), kDefault, {kBmpDamaged}},
-      {"largest width at 32 bpp: the row size overflows 32 bits", bmpFile({INT32_MAX, 1, 32, 0, 0, 0, 16}), kDefault,
-       kBmpEither},
-      {"pixel offset past the end", bmpFile({2, 2, 24, 0, 0, 0, 16, true, 0xFFFFFFF0u}), kDefault, {kBmpDamaged}},
-      {"palette of four billion colours", bmpFile({2, 2, 8, 0, 0xFFFFFFFFu, 0, 16}), kDefault, {kBmpDamaged}},
-      {"65536 x 1 at 1 bpp with every row present", bmpFile({65536, 1, 1, 0, 0, 2, 8192}), kDefault, {kBmpTooLarge}},
-      {"101 x 100 at 8 bpp over a lowered pixel limit", bmpFile({101, 100, 8, 0, 0, 256, 10400}), kTiny,
-       {kBmpTooLarge}},
-      {"100 x 100 at 8 bpp at the lowered pixel limit", bmpFile({100, 100, 8, 0, 0, 256, 10000}), kTiny,
-       {"loaded 100x100"}},
-      // Run-length data cannot be sized from the header, so the limit is what stops it.
-      {"RLE8 2000 x 2000 with only an end-of-bitmap, lowered limit", rleEndingAtOnce({2000, 2000, 8, 1, 0, 256}), kTiny,
-       {kBmpTooLarge}},
-      {"RLE4 2000 x 2000 with only an end-of-bitmap, lowered limit", rleEndingAtOnce({2000, 2000, 4, 2, 0, 16}), kTiny,
-       {kBmpTooLarge}},
-  };
-  runCases(cases, decodeBmpOutcome);
-}
-
+// BMP headers claiming too much are tried in tests/bmp (BmpHostile), under its allocation probe.
 TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
   // The decoder must exist before its limits can be tried.
   try {

@@ -390,29 +390,29 @@ TEST(MetafileText, FontWidthIsTheWeightedAverageCharacterWidth) {
 TEST(MetafileText, WindowsFacesMapToTheirMetricCompatibleFamilies) {
   (void)qtPlayer();
   ASSERT_TRUE(textSupported());
+  // The families the tests' fonts (scripts/setup.sh) hold: each face's metric twin where it has one.
   struct FaceCase {
     const char* face;
-    const char* metricTwin;
-    const char* fallback;
+    const char* family;
     FontEncoding encoding;
   };
   const FaceCase cases[] = {
-      {"Times New Roman", "Nimbus Roman", "Liberation Serif", FontEncoding::Unicode},
-      {"Arial", "Liberation Sans", "DejaVu Sans", FontEncoding::Unicode},
-      {"Courier New", "Liberation Mono", "Nimbus Mono PS", FontEncoding::Unicode},
-      {"Calibri", "Carlito", "Liberation Sans", FontEncoding::Unicode},
-      {"Calibri Light", "Carlito", "Liberation Sans", FontEncoding::Unicode},
-      {"Cambria", "Caladea", "Liberation Serif", FontEncoding::Unicode},
-      {"Cambria Math", "Nimbus Roman", "Liberation Serif", FontEncoding::Unicode},
-      {"Symbol", "Nimbus Roman", "Liberation Serif", FontEncoding::Symbol},
-      {"MT Extra", "DejaVu Serif", "DejaVu Sans", FontEncoding::MtExtra},
+      {"Times New Roman", "Nimbus Roman", FontEncoding::Unicode},
+      {"Arial", "Liberation Sans", FontEncoding::Unicode},
+      {"Courier New", "Liberation Mono", FontEncoding::Unicode},
+      {"Calibri", "Carlito", FontEncoding::Unicode},
+      {"Calibri Light", "Carlito", FontEncoding::Unicode},
+      {"Cambria", "Caladea", FontEncoding::Unicode},
+      {"Cambria Math", "Nimbus Roman", FontEncoding::Unicode},
+      {"Symbol", "Nimbus Roman", FontEncoding::Symbol},
+      {"MT Extra", "DejaVu Serif", FontEncoding::MtExtra},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.face);
+    ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(c.family)))
+        << c.family << " is not installed: scripts/setup.sh installs the tests' fonts";
     const FaceChoice got = chooseFace(QString::fromLatin1(c.face), 0);
-    const QString want = QFontDatabase::hasFamily(QString::fromLatin1(c.metricTwin)) ? QString::fromLatin1(c.metricTwin)
-                                                                                    : QString::fromLatin1(c.fallback);
-    EXPECT_EQ(got.family.toStdString(), want.toStdString());
+    EXPECT_EQ(got.family.toStdString(), c.family);
     EXPECT_EQ(got.encoding, c.encoding);
   }
 }
