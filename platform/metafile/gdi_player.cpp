@@ -284,10 +284,36 @@ bool wmfCountsWithin(const METARECORD* record) {
 // What one playback keeps between records: how deep SaveDC has gone (a RestoreDC below the bottom
 // is not played), and the widest pen worth drawing, in device pixels: a pen wider than the
 // target and its surroundings paints nothing more, only takes GDI longer.
+// Drawing work is counted as the Qt player counts it, in points weighted by the width of the pen
+// that draws them, and playback stops where the budget runs out: Windows' GDI (and Wine's far
+// more) takes time in proportion, and no file may keep the program drawing for minutes.
 struct Playback {
   long depth = 0;
   long widestPen = 0;
+  std::vector<double> penWidth;  // device pixels of the pen at each object index, 0 for no pen
+  double pen = 1;                // of the pen selected now
+  double work = 0;
 };
+
+constexpr double kWorkBudget = 8'000'000;
+
+double devicePenWidth(HDC dc, LONG logical) {
+  POINT p[2] = {{0, 0}, {logical, 0}};
+  if (!LPtoDP(dc, p, 2)) return 1;
+  return std::max(1.0, std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y)));
+}
+
+// The points an EMF drawing record draws, 0 for the others.
+std::uint64_t emfPoints(const ENHMETARECORD* record) {
+  switch (record->iType) {
+    case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: case 56: case 92:
+    case 7: case 8: case 90: case 91:
+      return record->iType == 7 || record->iType == 8 || record->iType == 90 || record->iType == 91 ? record->dParm[5]
+                                                                                                    : record->dParm[4];
+    default:
+      return 0;
+  }
+}
 
 // The pen width `logical` capped at the playback's widest, in the DC's logical units now.
 LONG cappedPenWidth(HDC dc, LONG logical, const Playback& pb) {
@@ -332,6 +358,28 @@ int CALLBACK playEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* reco
     ++pb.depth;
   }
   if (record->iType == 34 && !restoreWithin(pb, static_cast<std::int32_t>(record->dParm[0]))) return 1;
+  const DWORD index = record->dParm[0];
+  if (pb.penWidth.size() != static_cast<std::size_t>(objects)) pb.penWidth.assign(static_cast<std::size_t>(objects), 0);
+  switch (record->iType) {
+    case 38: case 95:  // CREATEPEN, EXTCREATEPEN: the width at 16 or 32
+      pb.penWidth[index] = devicePenWidth(dc, static_cast<LONG>(record->dParm[record->iType == 38 ? 2 : 6]));
+      break;
+    case 39: case 82: case 93: case 94: case 49: case 99: case 122:  // other objects at that index
+      pb.penWidth[index] = 0;
+      break;
+    case 37:  // SELECTOBJECT: a pen of ours, or a stock pen
+      if (index & 0x80000000u) {
+        const DWORD stock = index & 0x7FFFFFFFu;
+        if (stock >= 6 && stock <= 8) pb.pen = 1;  // WHITE_PEN, BLACK_PEN, NULL_PEN
+      } else if (pb.penWidth[index] > 0) {
+        pb.pen = pb.penWidth[index];
+      }
+      break;
+    default:
+      break;
+  }
+  pb.work += 1 + double(emfPoints(record)) * (1 + pb.pen / 4);
+  if (pb.work > kWorkBudget) return 0;  // the budget is spent: the rest is not drawn
   // A pen's width, at 16 (CREATEPEN) or 32 (EXTCREATEPEN), capped in a copy of the record.
   const std::size_t widthAt = record->iType == 38 ? 16 : record->iType == 95 ? 32 : 0;
   if (widthAt && record->nSize >= widthAt + 4) {
@@ -368,6 +416,10 @@ int CALLBACK playWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int o
     ++pb.depth;
   }
   if (record->rdFunction == 0x0127 && !restoreWithin(pb, static_cast<std::int16_t>(record->rdParm[0]))) return 1;
+  // WMF polygons hold at most 32767 points a record; the budget counts them and the records.
+  const bool poly = record->rdFunction == 0x0324 || record->rdFunction == 0x0325;
+  pb.work += 1 + (poly ? record->rdParm[0] : 0);
+  if (pb.work > kWorkBudget) return 0;
   if (record->rdFunction == 0x02FA && record->rdSize >= 5) {  // CREATEPENINDIRECT: style, width
     std::vector<WORD> copy(record->rdSize * std::size_t{1});
     std::memcpy(copy.data(), record, copy.size() * 2);

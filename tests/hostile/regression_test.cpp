@@ -2,7 +2,9 @@
 // load, or fail with its kind's message, promptly and without a sanitizer report.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <new>
@@ -142,8 +144,10 @@ TEST(CraftedFiles, FewBytesClaimingHugePicturesLoadAndDrawInLittleMemory) {
 // Under an address-space limit, as a user's ulimit sets it, a picture too large to be held fails
 // with its own message, never with "std::bad_alloc".
 TEST(CraftedFiles, APictureThatCannotBeHeldFailsWithItsOwnMessage) {
-#ifdef KOVO_UNDER_ASAN
+#if defined(KOVO_UNDER_ASAN)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "a 32-bit process is its own address-space limit: PixelLimitsWin covers it";
 #else
   // 20000 x 20000 RLE8 ending at once loads in little memory; its 1.6 GB of colours cannot be had.
   const auto file = rleBmp(20000, 20000, 8, 2, {0, 1});
