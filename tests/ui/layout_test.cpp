@@ -20,12 +20,7 @@ class ProbeForm : public forms::Form {
   explicit ProbeForm(std::vector<forms::ControlDef<ProbeForm>> rows) {
     forms::loadLayout(*this, forms::FormDef<ProbeForm>{.name = "Probe",
                                                        .box = {0, 0, 200, 100},
-                                                       .border = forms::BorderStyle::Single,
                                                        .caption = "Probe",
-                                                       .color = clBlack,
-                                                       .font = {},
-                                                       .icon = nullptr,
-                                                       .onActivate = nullptr,
                                                        .controls = std::move(rows)});
   }
   forms::Edit* Edit1 = nullptr;
