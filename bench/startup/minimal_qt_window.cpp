@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   QWidget window;
   window.resize(346, 333);
   if (withText) (new QLineEdit(QStringLiteral("Kg:"), &window))->setGeometry(8, 24, 137, 21);
-  // The program's own probe, so both print the first paint the same way.
+  // The program's own probe, so both print the first paint the same way (with KOVO_STARTUP_PROBE
+  // set, as startup_bench.py runs them both).
   kovo::forms::armStartupProbe(window);
   window.show();
   return QApplication::exec();
