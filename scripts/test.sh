@@ -30,6 +30,6 @@ if ((quick)); then
 fi
 bash "$root/scripts/test-windows.sh" "$root/build-test"
 if [ -f "$root/.ci/sanitize-and-fuzz.sh" ]; then
-  bash "$root/.ci/sanitize-and-fuzz.sh"
+  KOVO_JOBS=$jobs bash "$root/.ci/sanitize-and-fuzz.sh"
 fi
 echo "All tests passed."

@@ -15,13 +15,9 @@
 namespace kovo::forms {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QColor qcolor(Color c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
-
 void setForeground(QWidget& w, QPalette::ColorRole role, Color c) {
   QPalette p = w.palette();
-  p.setColor(role, qcolor(c));
+  p.setColor(role, toQColor(c));
   w.setPalette(p);
 }
 
@@ -52,7 +48,7 @@ Edit::Edit(Form& form, const Settings& s) : QLineEdit(form.client()) {
   // No limit unless the layout sets one (Qt's default stops at 32767 characters).
   setMaxLength(s.maxLength > 0 ? s.maxLength : std::numeric_limits<int>::max());
   if (s.color) setForeground(*this, QPalette::Text, *s.color);
-  QLineEdit::setText(qs(s.text));
+  QLineEdit::setText(toQt(s.text));
 }
 
 std::string Edit::text() const { return fromQt(QLineEdit::text()); }
@@ -72,10 +68,10 @@ ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
     setItemDelegate(new FixedRowHeight(s.itemHeight, this));
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
   }
-  for (std::string_view item : s.items) addItem(qs(item));
+  for (std::string_view item : s.items) addItem(toQt(item));
   setCurrentIndex(s.itemIndex);
   selected_ = currentIndex();
-  if (s.itemIndex < 0) setEditText(qs(s.text));
+  if (s.itemIndex < 0) setEditText(toQt(s.text));
   // A prompt wider than the box shows its beginning, not its end.
   if (QLineEdit* edit = lineEdit()) edit->setCursorPosition(0);
   // An item is selected from the list (a click, the arrow keys, the wheel) or by the program;
@@ -89,7 +85,7 @@ int ComboBox::itemIndex() const { return selected_; }
 
 std::string ComboBox::text() const { return fromQt(currentText()); }
 
-RadioGroup::RadioGroup(Form& form, const Settings& s) : QGroupBox(qs(s.text), form.client()), group_(new QButtonGroup(this)) {
+RadioGroup::RadioGroup(Form& form, const Settings& s) : QGroupBox(toQt(s.text), form.client()), group_(new QButtonGroup(this)) {
   placeControl(*this, form, s);
   if (s.color) setForeground(*this, QPalette::WindowText, *s.color);
   group_->setExclusive(true);
@@ -98,9 +94,9 @@ RadioGroup::RadioGroup(Form& form, const Settings& s) : QGroupBox(qs(s.text), fo
   const int top = 16, bottom = 4;
   const int row = n > 0 ? (s.box.height - top - bottom) / n : 0;
   for (int i = 0; i < n; ++i) {
-    auto* b = new QRadioButton(qs(s.items[static_cast<std::size_t>(i)]), this);
+    auto* b = new QRadioButton(toQt(s.items[static_cast<std::size_t>(i)]), this);
     b->setGeometry(8, top + i * row + (row - 17) / 2, s.box.width - 12, 17);
-    b->setAccessibleName(qs(s.text) + QStringLiteral(": ") + b->text());
+    b->setAccessibleName(toQt(s.text) + QStringLiteral(": ") + b->text());
     group_->addButton(b, i);
     buttons_.push_back(b);
   }
@@ -148,7 +144,7 @@ QRadioButton* RadioGroup::button(int index) const {
   return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-CheckBox::CheckBox(Form& form, const Settings& s) : QCheckBox(qs(s.text), form.client()) {
+CheckBox::CheckBox(Form& form, const Settings& s) : QCheckBox(toQt(s.text), form.client()) {
   placeControl(*this, form, s);
   if (s.color) setForeground(*this, QPalette::WindowText, *s.color);
   setChecked(false);
@@ -158,7 +154,7 @@ void CheckBox::onEvent(std::function<void()> handler) {
   QObject::connect(this, &QCheckBox::clicked, this, [h = std::move(handler)] { h(); });
 }
 
-Button::Button(Form& form, const Settings& s) : QPushButton(qs(s.text), form.client()) {
+Button::Button(Form& form, const Settings& s) : QPushButton(toQt(s.text), form.client()) {
   placeControl(*this, form, s);
   setAutoDefault(false);
 }

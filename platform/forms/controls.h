@@ -20,6 +20,7 @@ class Form;
 // A single-line edit field.
 class Edit : public QLineEdit {
  public:
+  static constexpr SettingSet kSettings = kControlSettings | SettingSet{Setting::Text, Setting::Color, Setting::MaxLength};
   Edit(Form& form, const Settings& s);
   static Edit* create(Form& form, const Settings& s) { return new Edit(form, s); }
   std::string text() const;
@@ -31,6 +32,8 @@ class Edit : public QLineEdit {
 // every row of the open list is that high.
 class ComboBox : public QComboBox {
  public:
+  static constexpr SettingSet kSettings =
+      kControlSettings | SettingSet{Setting::Text, Setting::Items, Setting::ItemIndex, Setting::ItemHeight};
   static constexpr int kVisibleRows = 8;  // rows the open list shows before it scrolls
   ComboBox(Form& form, const Settings& s);
   static ComboBox* create(Form& form, const Settings& s) { return new ComboBox(form, s); }
@@ -46,6 +49,8 @@ class ComboBox : public QComboBox {
 // runs when the user selects an item other than the selected one.
 class RadioGroup : public QGroupBox {
  public:
+  static constexpr SettingSet kSettings =
+      kControlSettings | SettingSet{Setting::Text, Setting::Items, Setting::Color, Setting::ItemIndex};
   RadioGroup(Form& form, const Settings& s);
   static RadioGroup* create(Form& form, const Settings& s) { return new RadioGroup(form, s); }
   int itemIndex() const { return index_; }
@@ -71,6 +76,7 @@ class RadioGroup : public QGroupBox {
 
 class CheckBox : public QCheckBox {
  public:
+  static constexpr SettingSet kSettings = kControlSettings | SettingSet{Setting::Text, Setting::Color};
   CheckBox(Form& form, const Settings& s);
   static CheckBox* create(Form& form, const Settings& s) { return new CheckBox(form, s); }
   void onEvent(std::function<void()> handler);
@@ -79,6 +85,7 @@ class CheckBox : public QCheckBox {
 // A push button: a click, Space or Enter while it has the focus presses it.
 class Button : public QPushButton {
  public:
+  static constexpr SettingSet kSettings = kControlSettings | SettingSet{Setting::Text};
   Button(Form& form, const Settings& s);
   static Button* create(Form& form, const Settings& s) { return new Button(form, s); }
   void onEvent(std::function<void()> handler);

@@ -199,8 +199,8 @@ QStringList nameFiltersFrom(std::string_view filter) {
   QStringList out;
   const auto parts = splitBars(filter);
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = QString::fromUtf8(parts[i].data(), static_cast<qsizetype>(parts[i].size()));
-    QString patterns = QString::fromUtf8(parts[i + 1].data(), static_cast<qsizetype>(parts[i + 1].size()));
+    QString description = toQt(parts[i]);
+    QString patterns = toQt(parts[i + 1]);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     const auto open = description.lastIndexOf(QLatin1Char('('));
     if (open >= 0) description.truncate(open);

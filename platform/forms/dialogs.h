@@ -17,6 +17,8 @@ class Form;
 // platform's defaults: no overwrite prompt, no default extension.
 class PictureDialog : public QObject {
  public:
+  // The text is the filter list: "description|patterns|description|patterns...".
+  static constexpr SettingSet kSettings{Setting::Text};
   enum class Mode { Open, Save };
   PictureDialog(Form& form, const Settings& s, Mode mode);
 

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "outline_fonts.h"
+#include "qt_text.h"
 
 namespace kovo::forms {
-
-Color renderColor(Color c) { return c == clNone ? kovo::clWhite : c; }
 
 namespace {
 
@@ -39,7 +38,7 @@ QFont makeFont(const FontDef& f) {
     q.setStyleStrategy(QFont::NoAntialias);
     q.setHintingPreference(QFont::PreferNoHinting);
   } else {
-    q.setFamily(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())));
+    q.setFamily(toQt(f.name));
   }
   q.setPixelSize(std::abs(f.height));
   q.setBold(f.bold);

@@ -45,7 +45,7 @@ void Form::setColor(Color c) {
   color_ = c;
   const Color shown = renderColor(c);
   QPalette p = client_->palette();
-  p.setColor(QPalette::Window, QColor(redOf(shown), greenOf(shown), blueOf(shown)));
+  p.setColor(QPalette::Window, toQColor(shown));
   client_->setPalette(p);
 }
 
@@ -71,7 +71,7 @@ void Form::activated() {
 void Form::registerComponent(std::string_view name, QObject* c) {
   if (!components_.emplace(std::string(name), c).second)
     throw std::logic_error("two components named " + std::string(name));
-  c->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  c->setObjectName(toQt(name));
 }
 
 QObject* Form::component(std::string_view name) const {

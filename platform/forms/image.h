@@ -15,6 +15,8 @@ class Form;
 // size over what lies beneath (the window and the images below this one).
 class Image : public QWidget {
  public:
+  static constexpr SettingSet kSettings{Setting::Box,     Setting::Visible,  Setting::Stretch,       Setting::AutoSize,
+                                        Setting::Picture, Setting::HeadedBy, Setting::AccessibleName};
   Image(Form& form, const Settings& s);
   static Image* create(Form& form, const Settings& s) { return new Image(form, s); }
 

@@ -64,8 +64,8 @@ void Label::paintEvent(QPaintEvent* e) {
       // On a fractional scale the caption is drawn as the controls draw their text.
       const Color back = renderColor(form_.color());
       paintOutlineText(*this, e->rect() & visiblePart(), font_, cp1252_,
-                       QColor(redOf(color_), greenOf(color_), blueOf(color_)),
-                       transparent_ ? std::nullopt : std::optional<QColor>(QColor(redOf(back), greenOf(back), blueOf(back))));
+                       toQColor(color_),
+                       transparent_ ? std::nullopt : std::optional<QColor>(toQColor(back)));
       return;
     }
     const QRect part = e->rect() & visiblePart();

@@ -12,6 +12,8 @@ class Form;
 // It sizes itself to its text, keeping its left edge or, right-justified, its right edge.
 class Label : public QWidget {
  public:
+  static constexpr SettingSet kSettings{Setting::Box,     Setting::Text,  Setting::Font,       Setting::Color,
+                                        Setting::Visible, Setting::Align, Setting::Transparent};
   Label(Form& form, const Settings& s);
   static Label* create(Form& form, const Settings& s) { return new Label(form, s); }
 

@@ -36,6 +36,15 @@ void applyTabOrder(std::vector<std::pair<int, QWidget*>> stops) {
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
+void refuseUnreadSettings(std::string_view window, const Settings& s, SettingSet reads) {
+  for (unsigned i = 0; i < kSettingCount; ++i) {
+    const auto setting = static_cast<Setting>(i);
+    if (!reads.has(setting) && isSet(s, setting))
+      throw std::logic_error(std::string(window) + ": " + std::string(s.name) + " sets " +
+                             std::string(settingName(setting)) + ", which its kind of control does not read");
+  }
+}
+
 std::string accessibleNameFor(const Form& form, const Settings& s) {
   std::string name;
   if (!s.headedBy.empty()) {

@@ -15,6 +15,7 @@
 #include "image.h"
 #include "label.h"
 #include "menu.h"
+#include "qt_text.h"
 #include "settings.h"
 #include "timer.h"
 
@@ -32,11 +33,29 @@ struct ControlDef;
 template <class F>
 using Maker = QObject* (*)(F& form, const ControlDef<F>& def);
 
+// What a row's `control<&TForm::Field>` stands for: the maker of the field's kind of control,
+// the field's name (the control's name in the window) and the settings that kind reads.
+template <class F>
+struct ControlKind {
+  Maker<F> make;
+  std::string_view name;
+  SettingSet reads;
+};
+
+// One row of a window layout: the control, its settings (without a name: the field gives it)
+// and its click, change or timer event.
 template <class F>
 struct ControlDef {
+  ControlDef(const ControlKind<F>& kind, Settings s, Handler<F> handler = nullptr)
+      : make(kind.make), reads(kind.reads), settings(std::move(s)), event(handler) {
+    if (!settings.name.empty())
+      throw std::logic_error(std::string(kind.name) + ": a layout row takes its name from its field, not from .name");
+    settings.name = kind.name;
+  }
   Maker<F> make;
+  SettingSet reads;
   Settings settings;
-  Handler<F> event = nullptr;  // click, change or timer event, by kind
+  Handler<F> event = nullptr;
 };
 
 template <class F>
@@ -64,20 +83,42 @@ struct FieldOf<T* C::*> {
 template <class T>
 concept HasEvent = requires(T& t) { t.onEvent(std::function<void()>{}); };
 
-void setIcon(Form& form, PictureSource icon);
-void applyTabOrder(std::vector<std::pair<int, QWidget*>> stops);
-std::string accessibleNameFor(const Form& form, const Settings& s);
-}  // namespace detail
-
-// The maker of one table row: creates the control of the field's type and fills the field.
+// The name of the member `Field` points to, as the compiler spells the template argument
+// ("Field = &TForm1::Edit7" in GCC's and Clang's signatures; GCC adds "; ..." after it).
 template <auto Field>
-QObject* control(typename detail::FieldOf<decltype(Field)>::Form& form,
-                 const ControlDef<typename detail::FieldOf<decltype(Field)>::Form>& def) {
-  using F = typename detail::FieldOf<decltype(Field)>::Form;
-  using T = typename detail::FieldOf<decltype(Field)>::Type;
+consteval std::string_view fieldName() {
+  const std::string_view signature = __PRETTY_FUNCTION__;
+  const std::string_view key = "Field = ";
+  const std::size_t at = signature.find(key);
+  if (at == std::string_view::npos) return {};
+  std::string_view argument = signature.substr(at + key.size());
+  argument = argument.substr(0, argument.find_first_of(";]"));
+  const std::size_t scope = argument.rfind("::");
+  return scope == std::string_view::npos ? std::string_view{} : argument.substr(scope + 2);
+}
+
+consteval bool isIdentifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+template <auto Field>
+consteval std::string_view checkedFieldName() {
+  constexpr std::string_view name = fieldName<Field>();
+  static_assert(isIdentifier(name), "this compiler spells a member pointer argument in a way fieldName does not read");
+  return name;
+}
+
+// Creates the control of the field's type and fills the field.
+template <auto Field>
+QObject* make(typename FieldOf<decltype(Field)>::Form& form, const ControlDef<typename FieldOf<decltype(Field)>::Form>& def) {
+  using F = typename FieldOf<decltype(Field)>::Form;
+  using T = typename FieldOf<decltype(Field)>::Type;
   T* c = T::create(form, def.settings);
   form.*Field = c;
-  if constexpr (detail::HasEvent<T>) {
+  if constexpr (HasEvent<T>) {
     if (def.event) {
       const Handler<F> h = def.event;
       c->onEvent([&form, c, h] { Application::dispatch([&] { (form.*h)(c); }); });
@@ -88,9 +129,23 @@ QObject* control(typename detail::FieldOf<decltype(Field)>::Form& form,
   return c;
 }
 
+void setIcon(Form& form, PictureSource icon);
+void applyTabOrder(std::vector<std::pair<int, QWidget*>> stops);
+std::string accessibleNameFor(const Form& form, const Settings& s);
+// Throws std::logic_error naming the window, the control and the first setting `s` gives that
+// the control's kind does not read.
+void refuseUnreadSettings(std::string_view window, const Settings& s, SettingSet reads);
+}  // namespace detail
+
+// The control of one table row, named once: `control<&TForm1::Edit7>` is the field Edit7, an
+// edit, called "Edit7" in its window.
+template <auto Field>
+inline constexpr ControlKind<typename detail::FieldOf<decltype(Field)>::Form> control{
+    &detail::make<Field>, detail::checkedFieldName<Field>(), detail::FieldOf<decltype(Field)>::Type::kSettings};
+
 template <class F>
 void loadLayout(F& form, const FormDef<F>& def) {
-  form.setObjectName(QString::fromUtf8(def.name.data(), static_cast<qsizetype>(def.name.size())));
+  form.setObjectName(toQt(def.name));
   form.setBorderStyle(def.border);
   form.setCaption(std::string(def.caption));
   form.setColor(def.color);
@@ -99,6 +154,7 @@ void loadLayout(F& form, const FormDef<F>& def) {
   detail::setIcon(form, def.icon);
 
   std::vector<std::pair<int, QWidget*>> stops;
+  for (const ControlDef<F>& c : def.controls) detail::refuseUnreadSettings(def.name, c.settings, c.reads);
   for (const ControlDef<F>& c : def.controls) {
     QObject* made = c.make(form, c);
     form.registerComponent(c.settings.name, made);

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "form.h"
+#include "qt_text.h"
 
 namespace kovo::forms {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The application's style, with the menu bar's keyboard mode on a lone Alt: Qt's own bar then
 // highlights without opening, moves with the arrows, opens with Down or Enter and leaves with
@@ -68,11 +67,11 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
 
 MenuItem::MenuItem(Form& form, const Settings& s) : QAction(&form) {
   if (s.parent.empty()) {
-    setText(qs(s.text));
+    setText(toQt(s.text));
     auto* bar = form.findChild<MainMenu*>();
     if (!bar) throw std::logic_error("menu " + std::string(s.name) + " needs a main menu first");
-    dropDown_ = new QMenu(qs(s.text), bar);
-    dropDown_->setAccessibleName(qs(s.text));
+    dropDown_ = new QMenu(toQt(s.text), bar);
+    dropDown_->setAccessibleName(toQt(s.text));
     setMenu(dropDown_);
     bar->addAction(this);
     return;
@@ -83,7 +82,7 @@ MenuItem::MenuItem(Form& form, const Settings& s) : QAction(&form) {
   if (s.text == "-")
     setSeparator(true);
   else
-    setText(qs(s.text));
+    setText(toQt(s.text));
   owner->dropDown()->addAction(this);
 }
 

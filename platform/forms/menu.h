@@ -16,6 +16,7 @@ class Form;
 // highlighted menu, Escape goes back to the control that had the focus.
 class MainMenu : public QMenuBar {
  public:
+  static constexpr SettingSet kSettings{};
   MainMenu(Form& form, const Settings& s);
   static MainMenu* create(Form& form, const Settings& s) { return new MainMenu(form, s); }
 
@@ -29,6 +30,7 @@ class MainMenu : public QMenuBar {
 // which is a line only.
 class MenuItem : public QAction {
  public:
+  static constexpr SettingSet kSettings{Setting::Text, Setting::Parent};
   MenuItem(Form& form, const Settings& s);
   static MenuItem* create(Form& form, const Settings& s) { return new MenuItem(form, s); }
   // The drop-down of a menu of the main menu; null for an item.

@@ -1,20 +1,15 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "graphics/color.h"
+#include "colors.h"
 
 namespace kovo::forms {
-
-// The colour a window leaves to the platform; ours renders it white, like the card's text boxes.
-inline constexpr Color clNone = 0x00FFFFFFu;
-inline constexpr Color clRed = kovo::clRed;
-inline constexpr Color clBlack = kovo::clBlack;
-inline constexpr Color clWindowText = kovo::clWindowText;
-Color renderColor(Color c);
 
 struct Box {
   int left = 0;
@@ -34,9 +29,10 @@ enum class BorderStyle { Single, ToolWindow };
 
 using PictureSource = std::span<const std::byte> (*)();
 
-// One control of a window layout. Each kind reads the settings it has and ignores the rest.
+// One control of a window layout. Each kind of control declares the settings it reads (its
+// kSettings); loading a layout refuses a row that sets any other.
 struct Settings {
-  std::string_view name;
+  std::string_view name{};              // the field's name: the layout row's control gives it
   Box box{};
   std::string_view text{};              // caption, edit text or combo box prompt
   std::vector<std::string_view> items{};
@@ -58,5 +54,38 @@ struct Settings {
   std::string_view accessibleName{};    // added to (or, without a heading, is) the accessible name
   PictureSource picture = nullptr;      // image: a BMP the program carries
 };
+
+// The settings of a row a control can read, one for each field of Settings but its name.
+enum class Setting : unsigned {
+  Box, Text, Items, Font, Color, Visible, Enabled, Tab, MaxLength, Align, Transparent, Stretch,
+  AutoSize, ItemIndex, ItemHeight, Interval, Parent, HeadedBy, AccessibleName, Picture,
+};
+inline constexpr unsigned kSettingCount = static_cast<unsigned>(Setting::Picture) + 1;
+
+class SettingSet {
+ public:
+  constexpr SettingSet() = default;
+  constexpr SettingSet(std::initializer_list<Setting> settings) {
+    for (Setting s : settings) bits_ |= bit(s);
+  }
+  constexpr bool has(Setting s) const { return (bits_ & bit(s)) != 0; }
+  constexpr SettingSet operator|(SettingSet other) const { return SettingSet(bits_ | other.bits_); }
+
+ private:
+  constexpr explicit SettingSet(std::uint32_t bits) : bits_(bits) {}
+  static constexpr std::uint32_t bit(Setting s) { return std::uint32_t{1} << static_cast<unsigned>(s); }
+  std::uint32_t bits_ = 0;
+};
+
+// What every Qt control reads: placeControl's settings, and the loader's tab order and
+// accessible name.
+inline constexpr SettingSet kControlSettings{Setting::Box,     Setting::Font,     Setting::Visible,
+                                             Setting::Enabled, Setting::Tab,      Setting::HeadedBy,
+                                             Setting::AccessibleName};
+
+// The setting's name as a layout writes it (".interval").
+std::string_view settingName(Setting s);
+// Whether `s` gives `setting` a value other than its default.
+bool isSet(const Settings& s, Setting setting);
 
 }  // namespace kovo::forms

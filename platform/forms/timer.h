@@ -11,6 +11,7 @@ class Form;
 // A message timer: its handler runs on the user-interface thread once per interval.
 class Timer : public QTimer {
  public:
+  static constexpr SettingSet kSettings{Setting::Interval, Setting::Enabled};
   Timer(QObject* owner, const Settings& s) : QTimer(owner) {
     setInterval(s.interval);
     setTimerType(Qt::PreciseTimer);

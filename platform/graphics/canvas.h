@@ -1,5 +1,4 @@
 #pragma once
-#include <string>
 #include <string_view>
 
 #include "bitmap.h"
@@ -12,9 +11,9 @@ class Graphic;
 
 enum FontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
+// A canvas draws every text in the bundled bitmap sans at its one size: the style picks regular
+// or bold.
 struct Font {
-  std::string name = "MS Sans Serif";
-  int height = -11;  // negative: character height in pixels, as a LOGFONT gives it
   unsigned style = 0;
   Color color = clWindowText;
 };

@@ -123,10 +123,13 @@ class UiTest : public ::testing::Test {
       QPushButton* confirm =
           buttons->button(fd.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
       ASSERT_NE(confirm, nullptr);
+      // The dialog enables its button once it has looked at the typed name, which a slow build
+      // (a sanitizer's) may not have done yet.
+      (void)QTest::qWaitFor([confirm] { return confirm->isEnabled(); }, 5000);
       QTest::mouseClick(confirm, Qt::LeftButton);
       if (fd.isVisible()) {
-        std::fprintf(stderr, "name [%s] enabled %d text %s vis %d\n", nameEdit->text().toUtf8().constData(), confirm->isEnabled(), confirm->text().toUtf8().constData(), confirm->isVisible());
-        ADD_FAILURE() << "the dialog did not take " << path;
+        ADD_FAILURE() << "the dialog did not take " << path << " (name field \"" << nameEdit->text().toStdString()
+                      << "\", button " << (confirm->isEnabled() ? "enabled" : "disabled") << ")";
         fd.reject();
       }
     });
