@@ -8,6 +8,7 @@
 
 #include "alloc_probe.h"
 #include "bmp_builder.h"
+#include "picture_checks.h"
 #include "graphics/bitmap.h"
 #include "graphics/bmp_reader.h"
 #include "graphics/canvas.h"
@@ -106,15 +107,6 @@ struct BadCase {
   PixelLimits limits = {};
 };
 
-std::string faultName(Fault f) {
-  switch (f) {
-    case Fault::Damaged: return "refused damaged";
-    case Fault::TooLarge: return "refused too large";
-    case Fault::Unsupported: return "refused unsupported";
-  }
-  return "?";
-}
-
 const PixelLimits kTiny{65535, 10'000};
 const std::vector<std::string> kDamagedOrTooLarge = {"refused damaged", "refused too large"};
 
@@ -150,7 +142,9 @@ BmpSpec rgb24(int w, int h) {
 
 std::vector<BadCase> badCases() {
   std::vector<BadCase> out;
-  auto add = [&](const char* name, BmpSpec s, Fault f) { out.push_back({name, std::move(s), {faultName(f)}}); };
+  auto add = [&](const char* name, BmpSpec s, Fault f) {
+    out.push_back({name, std::move(s), {"refused " + test::faultName(f)}});
+  };
   {
     BmpSpec s = rgb24(4, 4);
     s.width = std::int32_t(0x80000000u);  // 2^31 read back as a negative width
@@ -260,17 +254,6 @@ std::vector<BadCase> badCases() {
   return out;
 }
 
-// Draws a loaded picture into the preview's and the card's sizes; the canvases are ours, made
-// under the default limits, not the case's.
-void drawSmallAndLarge(const Graphic& g) {
-  const PixelLimits caseLimits = setPixelLimits(PixelLimits{});
-  Bitmap small(92, 116), large(1000, 800);
-  setPixelLimits(caseLimits);
-  Canvas cs(small), cl(large);
-  cs.StretchDraw(Rect{0, 0, 92, 116}, &g);
-  cl.StretchDraw(Rect{0, 0, 1000, 800}, &g);
-}
-
 TEST(BmpHostile, HeadersClaimingMoreThanTheFileOrTheLimitsFailAtOnceWithSmallPeakMemory) {
   {
     test::AllocationProbe probe;  // the probe itself sees a large allocation
@@ -291,14 +274,14 @@ TEST(BmpHostile, HeadersClaimingMoreThanTheFileOrTheLimitsFailAtOnceWithSmallPea
         outcome = "loaded " + std::to_string(g->width()) + "x" + std::to_string(g->height());
       } catch (const InvalidGraphic& e) {
         EXPECT_STREQ(e.what(), kBitmapInvalid);
-        outcome = faultName(e.fault());
+        outcome = "refused " + test::faultName(e.fault());
         detail = e.detail();
       }
       EXPECT_LT(probe.peak(), 1u << 20);
     }
     if (g) {
       test::AllocationProbe probe;
-      drawSmallAndLarge(*g);
+      test::drawSmallAndLarge(*g);
       EXPECT_LT(probe.peak(), 64u << 20) << "drawing took more than a card's canvases";
     }
     setPixelLimits(before);

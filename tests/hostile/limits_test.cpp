@@ -9,6 +9,7 @@
 
 #include "ico_builder.h"
 #include "metafile_builder.h"
+#include "picture_checks.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/ico_reader.h"
@@ -21,31 +22,14 @@ namespace {
 
 using Fault = InvalidGraphic::Fault;
 using test::Bytes;
+using test::drawSmallAndLarge;
+using test::faultName;
 using test::emf1000x800;
 using test::wmf1000x800;
 using namespace std::chrono_literals;
 
 // Far below any refused size, far above what a refusal needs.
 constexpr long kLargeAllocationKb = 64 * 1024;
-
-std::string faultName(Fault f) {
-  switch (f) {
-    case Fault::Damaged: return "damaged";
-    case Fault::TooLarge: return "too large";
-    case Fault::Unsupported: return "unsupported";
-  }
-  return "?";
-}
-
-void drawSmallAndLarge(const Graphic& g) {
-  // The canvases are ours, not the file's: the case's lowered limits do not apply to them.
-  const PixelLimits caseLimits = setPixelLimits(PixelLimits{});
-  Bitmap small(92, 116), large(1000, 800);
-  setPixelLimits(caseLimits);
-  Canvas cs(small), cl(large);
-  cs.StretchDraw(Rect{0, 0, 92, 116}, &g);
-  cl.StretchDraw(Rect{0, 0, 1000, 800}, &g);
-}
 
 // "loaded WxH" or "refused <fault>: <message>".
 template <typename Decode>
