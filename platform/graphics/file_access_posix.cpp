@@ -22,50 +22,31 @@
 #include <utility>
 
 #include "error.h"
+#include "byte_buffer_writer.h"
 #include "file_access.h"
 #include "file_access_posix.h"
 
 namespace kovo {
 
-class ByteBufferWriter {
- public:
-  // An anonymous mapping rather than the heap: its pages can be huge pages, which makes reading
-  // a large photo several times faster than faulting in small pages. nullptr when no memory can
-  // be had.
-  static std::shared_ptr<ByteBuffer> allocate(std::size_t size) {
-    std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
-    if (size == 0) return buf;
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
+// An anonymous mapping rather than the heap: its pages can be huge pages, which makes reading
+// a large photo several times faster than faulting in small pages. nullptr when no memory can
+// be had.
+std::shared_ptr<ByteBuffer> ByteBufferWriter::allocate(std::size_t size) {
+  std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
+  if (size == 0) return buf;
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (size >= (std::size_t{2} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
+  if (size >= (std::size_t{2} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
 #endif
-    buf->data_ = static_cast<std::byte*>(p);
-    buf->size_ = size;
-    buf->reserved_ = size;
-    return buf;
-  }
-  static std::byte* data(ByteBuffer& b) { return b.data_; }
-  // The file ended early: the buffer holds fewer bytes than it reserved.
-  static void shorten(ByteBuffer& b, std::size_t size) { b.size_ = size; }
-};
+  buf->data_ = static_cast<std::byte*>(p);
+  buf->size_ = size;
+  buf->reserved_ = size;
+  return buf;
+}
 
 ByteBuffer::~ByteBuffer() {
   if (reserved_) ::munmap(data_, reserved_);
-}
-
-std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> bytes) {
-  auto buf = ByteBufferWriter::allocate(bytes.size());
-  if (!buf) throw std::bad_alloc();
-  if (!bytes.empty()) std::memcpy(ByteBufferWriter::data(*buf), bytes.data(), bytes.size());
-  return buf;
-}
-
-std::shared_ptr<const ByteBuffer> ByteBuffer::ofStatic(std::span<const std::byte> bytes) {
-  std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
-  buf->data_ = const_cast<std::byte*>(bytes.data());  // never written: the buffer is const
-  buf->size_ = bytes.size();
-  return buf;
 }
 
 namespace {

@@ -14,45 +14,26 @@
 #include <optional>
 
 #include "error.h"
+#include "byte_buffer_writer.h"
 #include "file_access.h"
 
 namespace kovo {
 
-class ByteBufferWriter {
- public:
-  // Whole pages from the system rather than the heap: a large photo does not fragment the
-  // 32-bit address space, and its pages go back to the system when the picture is freed.
-  static std::shared_ptr<ByteBuffer> allocate(std::size_t size) {
-    std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
-    if (size == 0) return buf;
-    void* p = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!p) return nullptr;
-    buf->data_ = static_cast<std::byte*>(p);
-    buf->size_ = size;
-    buf->reserved_ = size;
-    return buf;
-  }
-  static std::byte* data(ByteBuffer& b) { return b.data_; }
-  // The file ended early: the buffer holds fewer bytes than it reserved.
-  static void shorten(ByteBuffer& b, std::size_t size) { b.size_ = size; }
-};
+// Whole pages from the system rather than the heap: a large photo does not fragment the
+// 32-bit address space, and its pages go back to the system when the picture is freed.
+std::shared_ptr<ByteBuffer> ByteBufferWriter::allocate(std::size_t size) {
+  std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
+  if (size == 0) return buf;
+  void* p = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) return nullptr;
+  buf->data_ = static_cast<std::byte*>(p);
+  buf->size_ = size;
+  buf->reserved_ = size;
+  return buf;
+}
 
 ByteBuffer::~ByteBuffer() {
   if (reserved_) ::VirtualFree(data_, 0, MEM_RELEASE);
-}
-
-std::shared_ptr<const ByteBuffer> ByteBuffer::copyOf(std::span<const std::byte> bytes) {
-  auto buf = ByteBufferWriter::allocate(bytes.size());
-  if (!buf) throw std::bad_alloc();
-  if (!bytes.empty()) std::memcpy(ByteBufferWriter::data(*buf), bytes.data(), bytes.size());
-  return buf;
-}
-
-std::shared_ptr<const ByteBuffer> ByteBuffer::ofStatic(std::span<const std::byte> bytes) {
-  std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
-  buf->data_ = const_cast<std::byte*>(bytes.data());  // never written: the buffer is const
-  buf->size_ = bytes.size();
-  return buf;
 }
 
 namespace {
