@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QTemporaryDir>
 #include <utility>
 #include <vector>
 #include <string>
@@ -170,6 +171,9 @@ TEST(OutlineFonts, DrawTheBitmapFontsPixels) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");  // discovery runs it bare
+  // A runtime folder of this run's own (made mode 0700), so Qt finds one and has nothing to say.
+  const QTemporaryDir runtime;
+  if (runtime.isValid() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   QGuiApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
