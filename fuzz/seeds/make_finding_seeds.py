@@ -40,7 +40,7 @@ def polyline16(count, seed):
 
 pen = (38, struct.pack('<IIiiI', 1, 0, 300, 0, 0x0000FF))  # CreatePen: solid, 300 units wide
 select = (37, struct.pack('<I', 1))
-# One Polyline16 with a 300-unit pen; the original claim was 1,000,000 points in 4 MB.
+# One Polyline16 with a 300-unit pen; the full-size file in the limits tests has 1,000,000 points in 4 MB.
 write('emf/wide-pen-polyline16.emf', emf([pen, select, polyline16(60000, 0)]))
 # Ten of them.
 write('emf/wide-pen-ten-polylines.emf', emf([pen, select] + [polyline16(6000, k) for k in range(10)]))

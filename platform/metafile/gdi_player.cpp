@@ -440,10 +440,7 @@ class GdiPlayer final : public MetafilePlayer {
 
 void GdiPlayer::draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) const {
   Bitmap& bmp = canvas.bitmap();
-  if (bmp.empty() || r.width() == 0 || r.height() == 0) return;
-  const Rect norm{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                  std::max(r.top, r.bottom)};
-  const Rect clip = intersect(norm, bmp.bounds());
+  const Rect clip = playArea(bmp, r);
   if (clip.empty()) return;
 
   // A top-down 32-bit DIB over the clipped target: its pixels are our 0xAARRGGBB words.

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+
 #include "graphics/canvas.h"
 
 namespace kovo::metafile {
@@ -15,6 +17,14 @@ class MetafilePlayer {
   // mirrors. Clipped to the canvas and to `r`.
   virtual void draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) const = 0;
 };
+
+// The part of `bmp` a player draws into for the target `r`: `r` with its corners in order, clipped
+// to the bitmap; empty when there is nothing to draw.
+inline Rect playArea(const Bitmap& bmp, const Rect& r) {
+  const Rect ordered{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                     std::max(r.top, r.bottom)};
+  return intersect(ordered, bmp.bounds());
+}
 
 // Makes ".emf" and ".wmf" pictures load for `player` in this process (Picture::LoadFromFile and
 // decoderForFileName). The one call of a program's metafile set-up.

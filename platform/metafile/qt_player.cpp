@@ -23,10 +23,7 @@ class QtPlayer final : public MetafilePlayer {
 
 void QtPlayer::draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) const {
   Bitmap& bmp = canvas.bitmap();
-  if (bmp.empty() || r.width() == 0 || r.height() == 0) return;
-  const Rect norm{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                  std::max(r.top, r.bottom)};
-  const Rect clip = intersect(norm, bmp.bounds());
+  const Rect clip = playArea(bmp, r);
   if (clip.empty()) return;
 
   // Our pixels are 0xAARRGGBB words, QImage's 32-bit layout; the card is opaque, so the player
