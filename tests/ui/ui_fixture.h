@@ -106,7 +106,8 @@ class UiTest : public ::testing::Test {
       if (inspect) inspect(fd);
       auto* nameEdit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(nameEdit, nullptr);
-      // The user goes to the folder and types the name.
+      // The user goes to the folder and types the name, as a whole path: a bare name is taken
+      // relative to a folder the dialog may still be reading.
       const std::filesystem::path p(path);
       fd.setDirectory(QString::fromStdString(p.parent_path().string()));
       // Once the folder is listed, the name chosen last time is selected again and fills the
@@ -115,7 +116,7 @@ class UiTest : public ::testing::Test {
         (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000);
       QTest::qWait(50);
       nameEdit->clear();
-      QTest::keyClicks(nameEdit, QString::fromStdString(p.filename().string()));
+      QTest::keyClicks(nameEdit, QString::fromStdString(p.string()));
       // The name completer's list would take the click.
       if (QCompleter* c = nameEdit->completer(); c && c->popup()) c->popup()->hide();
       auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
