@@ -17,6 +17,7 @@
 #include "form.h"
 #include "graphics/error.h"
 #include "qt_text.h"
+#include "start_light.h"
 
 namespace kovo::forms {
 namespace {
@@ -75,6 +76,7 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   auto app = std::make_unique<QApplication>(argc, argv);
+  lightenMenuBarStart();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();
