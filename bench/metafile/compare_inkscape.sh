@@ -37,11 +37,11 @@ cpu = {}  # program -> CPU seconds (user + system) of every run
 
 def timed(cmd):
     # A blocking wait (subprocess's wait with a timeout polls, in steps of up to 50 ms); a timer
-    # kills a run that takes over two minutes (Inkscape hangs on some files), which then counts
-    # as failed.
+    # kills a run that takes over 30 s (Inkscape spins on some equation pictures; its other runs
+    # take a second or two), which then counts as failed.
     start = time.monotonic()
     child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    killer = threading.Timer(120, child.kill)
+    killer = threading.Timer(30, child.kill)
     killer.start()
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.monotonic() - start
