@@ -88,23 +88,26 @@ std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std
 // buffer (zeroed, and on a virtual machine often brought back from the host), not to copying:
 // a 144 MB photo takes 0.08 to 0.3 s on one thread here and 0.04 to 0.06 s on four, each
 // reading its own part. The parts are joined before the call returns, so nothing runs on after.
-std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t size) {
+// Reads [begin, end) of the file to the same place of `dst`; the bytes read from `begin`, short
+// where the file ended.
+std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin, std::size_t end) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
   constexpr std::size_t kParts = 4;
-  if (size < kPartsFrom) return readRange(fd, dst, 0, size);
+  const std::size_t size = end - begin;
+  if (size < kPartsFrom) return readRange(fd, dst + begin, begin, size);
   const std::size_t part = ((size + kParts - 1) / kParts + kHugePage - 1) / kHugePage * kHugePage;
   std::array<std::optional<std::size_t>, kParts> got{};
   std::vector<std::thread> helpers;
   for (std::size_t i = 1; i < kParts && i * part < size; ++i) {
-    const std::size_t at = i * part, n = std::min(part, size - at);
+    const std::size_t at = begin + i * part, n = std::min(part, size - i * part);
     try {
       helpers.emplace_back([&got, fd, dst, at, n, i] { got[i] = readRange(fd, dst + at, at, n); });
     } catch (const std::system_error&) {
       got[i] = readRange(fd, dst + at, at, n);  // no thread to be had: this one reads it
     }
   }
-  got[0] = readRange(fd, dst, 0, std::min(part, size));
+  got[0] = readRange(fd, dst + begin, begin, std::min(part, size));
   for (auto& t : helpers) t.join();
   // The file is what the parts read up to the first one that came up short.
   std::size_t total = 0;
@@ -118,7 +121,9 @@ std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t size)
 
 }  // namespace
 
-std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) { return readRegularFile(path, nullptr); }
+
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const FileHeadCheck& check) {
   auto fail = [&]() -> std::shared_ptr<const ByteBuffer> { throw Exception(formatMessage(kCannotOpenFile, path)); };
   if (path.empty() || path.find('\0') != std::string::npos) return fail();
   // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a file under another program's
@@ -127,14 +132,34 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   if (f.fd < 0) return fail();
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
-  if (static_cast<std::uint64_t>(st.st_size) > std::min<std::uint64_t>(physicalMemory(), SIZE_MAX)) return fail();
-  const auto size = static_cast<std::size_t>(st.st_size);
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t memory = std::min<std::uint64_t>(physicalMemory(), SIZE_MAX);
+
+  // A small file is read whole and then checked; of a larger one only the head is read first,
+  // and then no more than the check asks for.
+  std::vector<std::byte> head;
+  std::uint64_t want = fileSize;
+  if (check && fileSize > kFileHeadBytes) {
+    head.resize(kFileHeadBytes);
+    const auto got = readRange(f.fd, head.data(), 0, head.size());
+    if (!got) return fail();
+    head.resize(*got);
+    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
+  }
+  if (want > memory) return fail();
+  const auto size = static_cast<std::size_t>(want);
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
-  const auto done = readInParts(f.fd, ByteBufferWriter::data(*buf), size);
+  std::byte* dst = ByteBufferWriter::data(*buf);
+  const std::size_t fromHead = std::min(head.size(), size);
+  if (fromHead) std::memcpy(dst, head.data(), fromHead);
+  head = {};
+  const auto done = readInParts(f.fd, dst, fromHead, size);
   if (!done) return fail();
   // A file that grew while we read it is taken at the size it had when opened.
-  ByteBufferWriter::shorten(*buf, *done);
+  ByteBufferWriter::shorten(*buf, fromHead + *done);
+  if (check && fileSize <= kFileHeadBytes)
+    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
   return buf;
 }
 

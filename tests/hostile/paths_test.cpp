@@ -15,6 +15,9 @@
 #include "graphics/file_access_posix.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
+#include "ico_builder.h"
+#include "metafile/qt_player.h"
+#include "metafile_builder.h"
 #include "temp_dir.h"
 
 namespace kovo::hostile {
@@ -134,6 +137,50 @@ TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
     const auto r = runGuarded([&] { return loadOutcome(c.path); }, 10s);
     ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
     EXPECT_EQ(r.outcome, c.expected);
+  }
+}
+
+namespace {
+
+// A file of `size` bytes that holds `head` and then nothing but a hole: no disk is spent on it.
+std::string sparseFile(const std::string& path, const std::vector<std::byte>& head, std::uint64_t size) {
+  test::writeAll(path, head);
+  fs::resize_file(path, size);
+  return path;
+}
+
+}  // namespace
+
+// A huge file is judged by its head: refused, or read only as far as its picture goes, in a
+// moment and without memory to speak of (the time is printed, not checked).
+TEST(PhotoPaths, AHugeFileIsJudgedByItsHeadAlone) {
+  test::TempDir dir;
+  metafile::setUpQtMetafilePlayer();
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+  const auto bmp = encodeBmp(Bitmap(7, 5, rgb(1, 2, 3)));
+  test::IconSpec icon;
+  icon.width = icon.height = 16;
+  icon.bitsPerPixel = 32;
+  const auto ico = test::buildIco({icon});
+  const auto emf = test::emf1000x800().bytes();
+  const std::vector<PhotoCase> cases = {
+      {"3 GiB of nothing named .bmp", sparseFile(dir.file("sparse.bmp"), {}, 3 * gib), kBitmapInvalid},
+      {"3 GiB of nothing named .ico", sparseFile(dir.file("sparse.ico"), {}, 3 * gib), kIconInvalid},
+      {"3 GiB of nothing named .emf", sparseFile(dir.file("sparse.emf"), {}, 3 * gib), kMetafileInvalid},
+      {"3 GiB of nothing named .wmf", sparseFile(dir.file("sparse.wmf"), {}, 3 * gib), kMetafileInvalid},
+      {"a whole EMF in 1.5 GiB", sparseFile(dir.file("long.emf"), emf, 3 * gib / 2), kMetafileInvalid},
+      {"a bitmap and 3 GiB of trailing data", sparseFile(dir.file("tail.bmp"), bmp, 3 * gib), "loaded 7x5"},
+      {"an icon and 3 GiB of trailing data", sparseFile(dir.file("tail.ico"), ico, 3 * gib), "loaded 16x16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = runGuarded([&] { return loadOutcome(c.path); }, 60s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
+    EXPECT_EQ(r.outcome, c.expected);
+    EXPECT_LT(r.rssGrowthKb, 50 * 1024) << "the file was read far past its head";
+    std::printf("  %-40s %.3f s, %ld KiB more at the peak\n", c.what, seconds, r.rssGrowthKb);
   }
 }
 
