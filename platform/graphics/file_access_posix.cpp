@@ -326,8 +326,42 @@ Route replaceThroughNamedFile(const Target& t, std::span<const std::byte> bytes)
   return Route::Failed;
 }
 
-// Over the existing file: the new bytes over the old, flushed, and only then cut to size, so a
-// failure part way leaves the file no shorter than it was.
+// Makes room on the disk for the file's new length before a byte of it changes. Where the file
+// system can reserve blocks (fallocate, keeping the file's size), the reservation covers every
+// byte; where it cannot, the part past the old end is written first, which changes nothing the
+// file held, and is cut off again when it does not fit. False, with the file as it was, when
+// the disk has no room.
+bool reserveInPlace(int fd, std::size_t oldSize, std::span<const std::byte> bytes) {
+  int error = 0;
+#ifdef FALLOC_FL_KEEP_SIZE
+  while ((error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno) == EINTR) {
+  }
+  if (error == 0) return true;
+#else
+  error = EOPNOTSUPP;
+#endif
+  if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
+    // Blocks it took before running out are given back.
+    (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+    return false;
+  }
+  if (bytes.size() <= oldSize) return true;
+  std::size_t done = oldSize;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ::fsync(fd) == 0;
+}
+
+// Over the existing file: room for the new length first, then the new bytes over the old in
+// one write, flushed, and only then cut to size. A disk without room fails the save with the
+// old bytes intact; a failure part way leaves the file no shorter than it was.
 Route writeInPlace(const Target& t, std::span<const std::byte> bytes) {
   Fd f{::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
   if (f.fd < 0) return Route::Failed;
@@ -335,6 +369,7 @@ Route writeInPlace(const Target& t, std::span<const std::byte> bytes) {
   // Still the file we looked at, not something swapped in since.
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev)
     return Route::Failed;
+  if (!reserveInPlace(f.fd, static_cast<std::size_t>(st.st_size), bytes)) return Route::Failed;
   if (!writeAll(f.fd, bytes) || ::fsync(f.fd) != 0) return Route::Failed;
   if (::ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(f.fd) != 0) return Route::Failed;
   return ::close(std::exchange(f.fd, -1)) == 0 ? Route::Done : Route::Failed;

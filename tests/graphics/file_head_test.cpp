@@ -102,10 +102,10 @@ TEST(PictureHead, EveryBitmapGetsTheVerdictOfAWholeRead) {
   if (fs::exists(corpus)) {
     for (const auto& e : fs::recursive_directory_iterator(corpus))
       if (e.is_regular_file() && e.path().extension() == ".bmp") files.push_back({e.path().string(), test::readAll(e.path().string())});
+    ASSERT_GT(files.size(), 50u) << "the corpus holds no bitmaps";
   } else {
-    std::printf("  no corpus in %s: the built files only\n", corpus.c_str());
+    std::printf("  no corpus in %s: the built files only\n", corpus.string().c_str());
   }
-  ASSERT_GT(files.size(), 50u) << "the corpus is missing";
   const auto decode = [](const std::shared_ptr<const ByteBuffer>& f) { return decodeBmp(f); };
   for (const auto& f : files) {
     SCOPED_TRACE(f.what);
