@@ -28,17 +28,16 @@
 
 namespace kovo {
 
-// An anonymous mapping rather than the heap: its pages can be huge pages, which makes reading
-// a large photo several times faster than faulting in small pages. nullptr when no memory can
-// be had.
+// An anonymous mapping rather than the heap: its pages go back to the system the moment the
+// picture is freed. Ordinary pages, not huge ones: a huge page is quick to have only while the
+// system has one free at hand, which it seldom has after a few seconds idle (a 144 MB photo
+// then took 0.19 s on four threads against 0.08 s in ordinary pages; bench/photo). nullptr when
+// no memory can be had.
 std::shared_ptr<ByteBuffer> ByteBufferWriter::allocate(std::size_t size) {
   std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
   if (size == 0) return buf;
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  if (size >= (std::size_t{2} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
-#endif
   buf->data_ = static_cast<std::byte*>(p);
   buf->size_ = size;
   buf->reserved_ = size;
@@ -85,21 +84,24 @@ std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std
 }
 
 // Most of the time of reading a large file goes to the kernel providing fresh pages for the
-// buffer (zeroed, and on a virtual machine often brought back from the host), not to copying:
-// a 144 MB photo takes 0.08 to 0.3 s on one thread here and 0.04 to 0.06 s on four, each
-// reading its own part. The parts are joined before the call returns, so nothing runs on after.
+// buffer (zeroed, and on a virtual machine often brought back from the host), not to copying,
+// and that work spreads over the processors: a 144 MB photo takes 0.12 s on one thread here,
+// 0.07 s on four and 0.03 to 0.04 s on six to eight, back to back or after a pause alike. One
+// part per processor, at most eight, each read by its own thread; the parts are joined before
+// the call returns, so nothing runs on after.
 // Reads [begin, end) of the file to the same place of `dst`; the bytes read from `begin`, short
 // where the file ended.
 std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin, std::size_t end) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts start on whole pages of any size
   constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
-  constexpr std::size_t kParts = 4;
+  constexpr std::size_t kMaxParts = 8;
   const std::size_t size = end - begin;
-  if (size < kPartsFrom) return readRange(fd, dst + begin, begin, size);
-  const std::size_t part = ((size + kParts - 1) / kParts + kHugePage - 1) / kHugePage * kHugePage;
-  std::array<std::optional<std::size_t>, kParts> got{};
+  const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  if (size < kPartsFrom || parts == 1) return readRange(fd, dst + begin, begin, size);
+  const std::size_t part = ((size + parts - 1) / parts + kAlign - 1) / kAlign * kAlign;
+  std::array<std::optional<std::size_t>, kMaxParts> got{};
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < kParts && i * part < size; ++i) {
+  for (std::size_t i = 1; i < parts && i * part < size; ++i) {
     const std::size_t at = begin + i * part, n = std::min(part, size - i * part);
     try {
       helpers.emplace_back([&got, fd, dst, at, n, i] { got[i] = readRange(fd, dst + at, at, n); });
@@ -111,7 +113,7 @@ std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin
   for (auto& t : helpers) t.join();
   // The file is what the parts read up to the first one that came up short.
   std::size_t total = 0;
-  for (std::size_t i = 0; i < kParts && i * part < size; ++i) {
+  for (std::size_t i = 0; i < parts && i * part < size; ++i) {
     if (!got[i]) return std::nullopt;
     total += *got[i];
     if (*got[i] < std::min(part, size - i * part)) break;
