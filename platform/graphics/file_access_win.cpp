@@ -426,6 +426,21 @@ bool takeOverAttributes(HANDLE h, const std::wstring& target, bool existed) {
   return ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
+// Renames the open file over `target` in one step; false where the file system cannot.
+bool renameOver(HANDLE h, const std::wstring& target) {
+  // The call takes the system's own form of the name: \??\ in place of \\?\.
+  if (!startsWith(target, L"\\\\?\\")) return false;
+  const std::wstring name = L"\\??\\" + target.substr(4);
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, name.data(), nameBytes);
+  return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
 bool setDeleteOnClose(HANDLE h, bool on) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = on ? TRUE : FALSE;
@@ -457,8 +472,8 @@ void writeFileReplacing(const std::string& path, std::span<const std::byte> byte
   Handle f;
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
-    f.h = ::CreateFileW(tmp.next().c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                        nullptr);
+    f.h = ::CreateFileW(tmp.next().c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_HIDDEN, nullptr);
     error = f.ok() ? ERROR_SUCCESS : ::GetLastError();
   }
   if (!f.ok()) {
@@ -468,12 +483,15 @@ void writeFileReplacing(const std::string& path, std::span<const std::byte> byte
   }
   const bool deletesItself = setDeleteOnClose(f.h, true);
   bool ok = writeAll(f.h, bytes) && ::FlushFileBuffers(f.h) && takeOverAttributes(f.h, *target, existed);
-  // Complete: it keeps its name from here on, and is moved over the target at once. One rename,
-  // not ReplaceFileW, which moves the old file aside first and so leaves a moment with no card
-  // under the name (and, under Wine, a file of its own behind when killed).
+  // Complete: it keeps its name from here on, and is moved over the target at once, through the
+  // handle still open, so that the name lives for two calls. One rename, not ReplaceFileW, which
+  // moves the old file aside first and so leaves a moment with no card under the name (and,
+  // under Wine, a file of its own behind when killed).
   ok = ok && (!deletesItself || setDeleteOnClose(f.h, false));
+  const bool moved = ok && renameOver(f.h, *target);
   if (!f.close()) ok = false;
-  if (ok) ok = ::MoveFileExW(tmp.name().c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (ok && !moved)
+    ok = ::MoveFileExW(tmp.name().c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) {
     ::DeleteFileW(tmp.name().c_str());
     throw Exception(message);
