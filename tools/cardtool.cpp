@@ -23,8 +23,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// shellapi after windows.h
-#include <shellapi.h>
+
+#include "command_line.h"
 #endif
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
@@ -133,19 +133,19 @@ int render(const Args& a) {
 char** utf8Arguments(int& argc) {
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
-  int n = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!wide) return nullptr;
-  for (int i = 0; i < n; ++i) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
-    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
+  for (const std::wstring& wide : cardtool::splitCommandLine(GetCommandLineW())) {
+    std::string a;
+    if (!wide.empty()) {
+      const int wideLen = static_cast<int>(wide.size());
+      const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
+      a.resize(static_cast<std::size_t>(len > 0 ? len : 0));
+      if (len > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, a.data(), len, nullptr, nullptr);
+    }
     args.push_back(std::move(a));
   }
-  LocalFree(wide);
   for (auto& a : args) pointers.push_back(a.data());
   pointers.push_back(nullptr);
-  argc = n;
+  argc = static_cast<int>(args.size());
   return pointers.data();
 }
 #endif
