@@ -52,7 +52,7 @@ only_base() {  # name, then the arguments: nothing loaded but the exe and the th
   self=$(basename "$exe" | tr '[:upper:]' '[:lower:]')
   extra=$(loads "$@" | grep -vxF -e "$self" -e kernel32.dll -e kernelbase.dll -e msvcrt.dll || true)
   if [ -n "$extra" ]; then
-    echo "FAILED: cardtool.exe ${*:2} loaded $(echo $extra)"
+    echo "FAILED: cardtool.exe ${*:2} loaded $(tr "\n" " " <<<"$extra")"
     failed=1
   else
     echo "ok: cardtool.exe ${*:2} loads kernel32, kernelbase and msvcrt alone"
