@@ -39,13 +39,18 @@ failed=0
 loads() {  # name, then cardtool's arguments -> the DLLs loaded, lower case, one a line
   local name=$1
   shift
-  if ! KOVO_WINEDEBUG=+loaddll "$wine_run" "$exe" "$@" --out "$work/$name.bmp" 2>"$work/$name.log" ||
+  if ! KOVO_WINEDEBUG=+pid,+loaddll "$wine_run" "$exe" "$@" --out "$work/$name.bmp" 2>"$work/$name.log" ||
     [ ! -s "$work/$name.bmp" ]; then
-    echo "FAILED: cardtool.exe $* wrote no picture"
-    failed=1
+    echo "FAILED: cardtool.exe $* wrote no picture" >&2
+    echo failed >"$work/$name.failed"
   fi
-  tr -d '\r' <"$work/$name.log" | sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' | sed 's/.*\\//' |
-    tr '[:upper:]' '[:lower:]' | sort -u
+  # Only cardtool's own process: the lines of the process that loaded the exe (Wine's services
+  # and the desktop, when they start, write to the same log).
+  local self pid
+  self=$(basename "$exe")
+  pid=$(tr -d '\r' <"$work/$name.log" | grep -F "Loaded L\"" | grep -F "$self\"" | head -1 | cut -d: -f1)
+  tr -d '\r' <"$work/$name.log" | grep "^${pid:-none}:" | sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' |
+    sed 's/.*\\//' | tr '[:upper:]' '[:lower:]' | sort -u
 }
 only_base() {  # name, then the arguments: nothing loaded but the exe and the three base DLLs
   local name=$1 extra self
@@ -68,9 +73,12 @@ loads_dll() {  # dll name, then the run's name and arguments
     failed=1
   fi
 }
+# Wine's server and services up first, so that they rarely start inside a run that is watched.
+"$wine_run" cmd /c exit >/dev/null 2>&1 || true
 only_base compose_fresh compose --fresh
 only_base compose_photo compose --nick lazy --photo "$work/tiny.bmp"
 only_base render_bmp render "$work/tiny.bmp"
 loads_dll gdi32.dll render_wmf render "$work/tiny.wmf"
 loads_dll windowscodecs.dll render_png render "$work/tiny.ico"
+[ -z "$(find "$work" -name '*.failed')" ] || failed=1
 exit $failed
