@@ -43,7 +43,8 @@ namespace {
                "usage: cardtool compose [--first T] [--surname T] [--nick T] [--day N] [--month N] [--photo PATH] "
                "--out PATH\n"
                "       cardtool compose --fresh --out PATH\n"
-               "       cardtool render INPUT --out OUT.bmp [--size WxH]\n");
+               "       cardtool render INPUT --out OUT.bmp [--size WxH]\n"
+               "       cardtool --version\n");
   std::exit(2);
 }
 
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   if (char** utf8 = utf8Arguments(argc)) argv = utf8;
 #endif
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("cardtool (Kovo Card Generator) %s\n", KOVO_VERSION);
+    return 0;
+  }
   setUpMetafiles();
   if (argc < 2) usage();
   const std::string cmd = argv[1];
