@@ -29,7 +29,7 @@ if [ -z "$fonts" ] || [ ! -f "$fonts" ]; then
 fi
 export FONTCONFIG_FILE=$fonts
 unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
-export WINEARCH=win32 WINEPREFIX=$prefix WINEDEBUG=-all
+export WINEARCH=win32 WINEPREFIX=$prefix WINEDEBUG=${KOVO_WINEDEBUG:--all}
 # No Mono or Gecko install dialogs, no desktop integration.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 

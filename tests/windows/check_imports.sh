@@ -9,7 +9,7 @@ shift 2
 want=$(printf '%s\n' "$@" | tr '[:upper:]' '[:lower:]' | sort)
 got=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
 if [ "$got" != "$want" ]; then
-  echo "$(basename "$exe") imports at its start: $(echo $got); expected: $(echo $want)"
+  echo "$(basename "$exe") imports at its start: $(tr "\n" " " <<<"$got"); expected: $(tr "\n" " " <<<"$want")"
   exit 1
 fi
-echo "$(basename "$exe") imports at its start: $(echo $got)"
+echo "$(basename "$exe") imports at its start: $(tr "\n" " " <<<"$got")"
