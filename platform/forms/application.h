@@ -68,13 +68,18 @@ class Application {
   // window of the program, not back from another program or from a box shown over it.
   void windowActivated(Form& form);
   void windowHidden(Form& form);
+  // A window is about to be shown and brought to the front.
+  void showing(Form& form);
 
  private:
   void adopt(std::unique_ptr<Form> form);
+  // After a modal box or dialog closed: the focus back to the window it covered.
+  void returnFocus(Form* covered);
 
   std::string title_;
   std::vector<std::unique_ptr<Form>> forms_;
   Form* lastActive_ = nullptr;
+  Form* returning_ = nullptr;  // the window the focus goes back to after a box
   bool terminated_ = false;
 };
 

@@ -57,6 +57,9 @@ void Form::setFont(const FontDef& f) {
 void Form::setMenuBar(QMenuBar* menu) { layout_->setMenuBar(menu); }
 
 void Form::Show() {
+  if (Application::exists()) Application::instance().showing(*this);
+  // A minimised window comes back as it was.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
