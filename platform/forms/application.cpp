@@ -203,6 +203,7 @@ Application::Application() {
 Application::~Application() {
   // Later windows go first: they may refer to the earlier ones.
   while (!forms_.empty()) forms_.pop_back();
+  delete guard_;
   g_application = nullptr;
 }
 
@@ -258,18 +259,54 @@ int Application::execModal(QDialog& dialog, bool centreOnScreen) {
   return result;
 }
 
+// How long after a box closed the window manager's own choice of a window may still arrive.
+constexpr int kSettleMs = 400;
+
+// While the focus goes back after a box, a click or key of the user's in another of our windows
+// is a real move there, whatever the window manager did before it.
+class ReturnGuard : public QObject {
+ public:
+  explicit ReturnGuard(Application& app) : QObject(QCoreApplication::instance()), app_(app) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) {
+      if (auto* w = qobject_cast<QWidget*>(watched))
+        if (auto* form = dynamic_cast<Form*>(w->window())) app_.userActedIn(*form);
+    }
+    return false;
+  }
+
+ private:
+  Application& app_;
+};
+
 void Application::returnFocus(Form* covered) {
   returning_ = nullptr;
   if (!covered || !covered->isVisible()) return;
   returning_ = covered;
   if (QApplication::activeModalWidget()) return;  // a box below this one is still up
-  QPointer<Form> target(covered);
+  if (!guard_) guard_ = new ReturnGuard(*this);
+  ++returnRound_;
   covered->raise();
   covered->activateWindow();
   // Should the covered window never get the focus back, nothing stays waiting for it.
-  QTimer::singleShot(1000, covered, [this, target] {
-    if (returning_ == target) returning_ = nullptr;
+  settleAfter(1500);
+}
+
+void Application::settleAfter(int ms) {
+  const unsigned round = returnRound_;
+  QTimer::singleShot(ms, guard_, [this, round] {
+    if (round == returnRound_) returning_ = nullptr;
   });
+}
+
+void Application::userActedIn(Form& form) {
+  if (!returning_ || &form == returning_ || QApplication::activeModalWidget()) return;
+  returning_ = nullptr;
+  ++returnRound_;
+  // Its activation may have come, and been set aside, before the click that made it.
+  if (QApplication::activeWindow() == &form) windowActivated(form);
 }
 
 void Application::windowActivated(Form& form) {
@@ -280,7 +317,10 @@ void Application::windowActivated(Form& form) {
       return;
     }
     if (boxUp) return;
-    returning_ = nullptr;
+    // Back where it was: for a moment more, the window manager's late choices are set aside.
+    lastActive_ = &form;
+    settleAfter(kSettleMs);
+    return;
   }
   // A box or dialog is no window of ours, so the form it covered is still the last one active
   // when it closes; coming back from another program changes nothing either.
