@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "dialogs.h"
 #include "fonts.h"
@@ -139,6 +140,8 @@ void Application::terminate() {
 void Application::dispatch(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const std::bad_alloc&) {
+    ShowError(kOutOfMemory);
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
