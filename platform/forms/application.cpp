@@ -39,11 +39,22 @@ QWidget* boxParent() {
 // maximise and close buttons and the frame.
 constexpr int kTitleBarExtras = 130;
 
+// A box shows at most a few screenfuls: a longer text (a pasted path of a megabyte) keeps its
+// beginning and its end around an ellipsis, so Qt does not spend seconds laying out the rest.
+QString shownInBox(const std::string& text) {
+  constexpr qsizetype kKept = 4000;
+  const QString t = toQt(text);
+  if (t.size() <= 2 * kKept) return t;
+  const qsizetype head = t.at(kKept - 1).isHighSurrogate() ? kKept - 1 : kKept;
+  const qsizetype tail = t.at(t.size() - kKept).isLowSurrogate() ? kKept - 1 : kKept;
+  return t.left(head) + QChar(0x2026) + t.right(tail);
+}
+
 void showBox(QMessageBox::Icon icon, const std::string& text) {
   QMessageBox box(boxParent());
   box.setIcon(icon);
   box.setWindowTitle(Application::exists() ? toQt(Application::instance().title()) : QString());
-  box.setText(toQt(text));
+  box.setText(shownInBox(text));
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);

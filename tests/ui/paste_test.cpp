@@ -154,6 +154,22 @@ TEST_F(PasteTest, AHandlerOutOfMemoryShowsTheMessage) {
   EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
 }
 
+// A megabyte of photo path fails as any missing photo does; the box shows the text's beginning
+// and end, with the period its rule gives, rather than laying out a megabyte for seconds.
+TEST_F(PasteTest, AMegabytePathFailsWithABoxOfAFewScreenfuls) {
+  const std::string path = "/" + std::string(1'000'000, 'd') + ".bmp";
+  Form1->Edit7->setText(path);
+  click(Form1->Button2);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 5000));
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString shown = QString::fromStdString(boxes[0].text);
+  EXPECT_LE(shown.size(), 8001);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot open file /dddd"))) << shown.left(40).toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("dddd.bmp."))) << shown.right(40).toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_EQ(Form1->Edit7->text(), path);
+}
+
 // A long text edits as a short one: keys, undo and the clipboard, in a field and a combo box.
 TEST_F(PasteTest, ALongTextEditsAsAShortOne) {
   const QString longText = pasted(30'000);
