@@ -69,6 +69,30 @@ void showBox(QMessageBox::Icon icon, const std::string& text) {
   Application::execModal(box, true);
 }
 
+// Every event passes here: an allocation that fails in one, wherever it is handled, is told
+// as the program tells it, once the event is over, and the program carries on.
+class Guarded : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      if (!told_) {
+        told_ = true;
+        QTimer::singleShot(0, this, [this] {
+          ShowError(kOutOfMemory);
+          told_ = false;
+        });
+      }
+      return true;
+    }
+  }
+
+ private:
+  bool told_ = false;
+};
+
 }  // namespace
 
 bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM"); }
@@ -86,7 +110,7 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-  auto app = std::make_unique<QApplication>(argc, argv);
+  std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();

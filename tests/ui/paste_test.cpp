@@ -147,11 +147,34 @@ TEST_F(PasteTest, AnEntryThatCannotTakeMoreRefusesItAndKeepsItsText) {
   EXPECT_EQ(Form1->Edit1->text(), "Mario");
 }
 
-TEST_F(PasteTest, AHandlerOutOfMemoryShowsTheMessage) {
-  forms::Application::dispatch([] { throw std::bad_alloc(); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Out of memory.");
-  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+// Out of memory in any event, a handler's or Qt's own, is told with the program's message.
+TEST_F(PasteTest, OutOfMemoryInAnEventShowsTheMessage) {
+  class Failing : public QObject {
+   public:
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) throw std::bad_alloc();
+      return QObject::event(e);
+    }
+  } failing;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"a handler", [] { forms::Application::dispatch([] { throw std::bad_alloc(); }); }},
+      {"an event", [&] {
+         QEvent e(QEvent::User);
+         QCoreApplication::sendEvent(&failing, &e);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    c.run();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 2000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Out of memory.");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  }
 }
 
 // A megabyte of photo path fails as any missing photo does; the box shows the text's beginning
