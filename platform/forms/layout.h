@@ -16,6 +16,7 @@
 #include "image.h"
 #include "label.h"
 #include "menu.h"
+#include "palette.h"
 #include "qt_text.h"
 #include "settings.h"
 #include "timer.h"
@@ -164,6 +165,7 @@ void loadLayout(F& form, const FormDef<F>& def) {
       if (!dynamic_cast<Label*>(w)) w->setAccessibleName(QString::fromStdString(detail::accessibleNameFor(form, c.settings)));
       if (QObject* heading = c.settings.headedBy.empty() ? nullptr : form.component(c.settings.headedBy))
         w->setProperty(kHeadingProperty, QVariant::fromValue(heading));
+      keepContrast(*w, c.settings);
       if (c.settings.tab >= 0) stops.emplace_back(c.settings.tab, w);
     }
   }
