@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwctype>
 #include <optional>
+#include <vector>
 
 #include "error.h"
 #include "byte_buffer_writer.h"
@@ -111,7 +112,27 @@ std::optional<std::wstring> systemPath(const std::string& utf8) {
 
 }  // namespace
 
-std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
+namespace {
+
+// Reads up to `size` bytes at the file's current position into `dst`: the bytes read, short
+// where the file ended; nothing on a failure.
+std::optional<std::size_t> readSome(HANDLE h, std::byte* dst, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, std::size_t{16} << 20));
+    DWORD got = 0;
+    if (!::ReadFile(h, dst + done, want, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;  // the file shrank while we read it: keep what it held
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) { return readRegularFile(path, nullptr); }
+
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const FileHeadCheck& check) {
   auto fail = [&]() -> std::shared_ptr<const ByteBuffer> { throw Exception(formatMessage(kCannotOpenFile, path)); };
   const auto name = systemPath(path);
   if (!name) return fail();
@@ -130,21 +151,33 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   if (::GetFileType(f.h) != FILE_TYPE_DISK) return fail();
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(f.h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail();
-  const std::uint64_t size64 = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (size64 > SIZE_MAX / 2) return fail();  // more than the address space could hold
-  const auto size = static_cast<std::size_t>(size64);
+  const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+
+  // A small file is read whole and then checked; of a larger one only the head is read first,
+  // and then no more than the check asks for.
+  std::vector<std::byte> head;
+  std::uint64_t want = fileSize;
+  if (check && fileSize > kFileHeadBytes) {
+    head.resize(kFileHeadBytes);
+    const auto got = readSome(f.h, head.data(), head.size());
+    if (!got) return fail();
+    head.resize(*got);
+    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
+  }
+  if (want > SIZE_MAX / 2) return fail();  // more than the address space could hold
+  const auto size = static_cast<std::size_t>(want);
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
   std::byte* dst = ByteBufferWriter::data(*buf);
-  std::size_t done = 0;
-  while (done < size) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, std::size_t{16} << 20));
-    DWORD got = 0;
-    if (!::ReadFile(f.h, dst + done, want, &got, nullptr)) return fail();
-    if (got == 0) break;  // the file shrank while we read it: keep what it held
-    done += got;
-  }
-  if (done < size) ByteBufferWriter::shorten(*buf, done);
+  const std::size_t fromHead = std::min(head.size(), size);
+  if (fromHead) std::memcpy(dst, head.data(), fromHead);
+  head = {};
+  // The head was read from the start, so the file's position is where the rest begins.
+  const auto done = readSome(f.h, dst + fromHead, size - fromHead);
+  if (!done) return fail();
+  ByteBufferWriter::shorten(*buf, fromHead + *done);
+  if (check && fileSize <= kFileHeadBytes)
+    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
   return buf;
 }
 

@@ -9,6 +9,9 @@ linux=$1 windows=$2 corpus=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../cmake/wine-run.sh
 jobs=${KOVO_JOBS:-4}
+# Every Wine process sees the tests' font set (cmake/wine-run.sh): the Windows build's pinned
+# configuration, unless the caller gave one.
+export KOVO_WINE_FONTCONFIG=${KOVO_WINE_FONTCONFIG:-$(cd "$(dirname "$windows")/.." && pwd)/tests/fonts/fonts.conf}
 if [ ! -d "$corpus/bmp" ]; then
   echo "skipped: no picture corpus at $corpus"
   exit 77
