@@ -67,11 +67,8 @@ class FocusRing : public QObject {
   bool busy_ = false;
 };
 
-void addFocusRing(QWidget& w) {
-  // One filter per control, owned by it.
-  if (w.findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) return;
-  w.installEventFilter(new FocusRing(&w));
-}
+// Once per control (keepContrast runs once for each), owned by it.
+void addFocusRing(QWidget& w) { w.installEventFilter(new FocusRing(&w)); }
 
 // A radio or check mark: black on a white box, whatever the theme's field colours.
 void fixMarks(QAbstractButton& b) {
