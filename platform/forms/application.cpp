@@ -20,6 +20,7 @@
 #include "fonts.h"
 #include "form.h"
 #include "graphics/error.h"
+#include "one_face.h"
 #include "qt_text.h"
 
 namespace kovo::forms {
@@ -214,12 +215,9 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   }
   // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
   // desktop's theme gives fonts of their own are named, so the theme cannot override them.
-  const QFont font = qtFont(FontDef{});
-  QApplication::setFont(font);
-  for (const char* cls : {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
-                          "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
-                          "QAbstractItemView", "QListView", "QHeaderView"})
-    QApplication::setFont(font, cls);
+  holdFace(qtFont(FontDef{}), {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
+                               "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
+                               "QAbstractItemView", "QListView", "QHeaderView"});
   QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
   speakItalian();
   return app;
