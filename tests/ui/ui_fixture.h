@@ -219,8 +219,11 @@ class UiTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000)) << "the list did not close";
   }
 
-  // Moves the focus to `w` as a click on another window of the program would.
+  // Moves the focus to `w` as a click on another window of the program would: the press, then
+  // the window manager's activation.
   static bool focus(QWidget* w) {
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(1, 1));
     w->activateWindow();
     return QTest::qWaitForWindowActive(w, 2000);
   }
