@@ -1,10 +1,9 @@
 #include "picture.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
 
+#include "ascii_case.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "error.h"
@@ -30,11 +29,6 @@ struct MetafileDecoders {
 MetafileDecoders& metafileDecoders() {
   static MetafileDecoders table;
   return table;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 // A decoder of one kind's graphic, as the table's decoder of any graphic.
@@ -78,7 +72,7 @@ PictureKind kindForFileName(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  const std::string key = lower(ext);
+  const std::string key = asciiLower(ext);
   if (key == "bmp") return {asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>, bmpBytesNeeded};
   if (key == "ico") return {asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>, icoBytesNeeded};
   if (key == "emf" || key == "wmf") {
