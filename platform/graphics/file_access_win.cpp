@@ -367,17 +367,23 @@ std::optional<std::wstring> linkTarget(const std::wstring& link) {
   std::wstring name(nameBytes / 2, L'\0');
   std::memcpy(name.data(), data + nameAt, nameBytes);
   if (u32(16) & kRelative) {
-    std::wstring joined = folderOf(link) + name;
+    // \\?\ paths take "." and ".." literally: the folder in its ordinary form, joined and
+    // resolved, then given the prefix again.
+    std::wstring folder = folderOf(link);
+    if (startsWith(folder, L"\\\\?\\UNC\\")) folder = L"\\\\" + folder.substr(8);
+    else if (startsWith(folder, L"\\\\?\\")) folder = folder.substr(4);
+    std::wstring joined = folder + name;
     for (auto& c : joined)
       if (c == L'/') c = L'\\';
-    // \\?\ paths take "." and ".." literally: the full path resolves them.
     DWORD n = ::GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
     if (n == 0) return std::nullopt;
     std::wstring full(n, L'\0');
     n = ::GetFullPathNameW(joined.c_str(), n, full.data(), nullptr);
     if (n == 0 || n >= full.size()) return std::nullopt;
     full.resize(n);
-    return full;
+    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) return std::nullopt;
+    if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
   }
   if (startsWith(name, L"\\??\\")) return L"\\\\?\\" + name.substr(4);
   return std::nullopt;
@@ -475,6 +481,11 @@ void writeFileReplacing(const std::string& path, std::span<const std::byte> byte
     f.h = ::CreateFileW(tmp.next().c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_HIDDEN, nullptr);
     error = f.ok() ? ERROR_SUCCESS : ::GetLastError();
+    // Refused: either the folder takes no new file, or a file of that name is there that we may
+    // not see (one being deleted, another user's). Only the first is a reason to write in place.
+    if (error == ERROR_ACCESS_DENIED && (::GetFileAttributesW(tmp.name().c_str()) != INVALID_FILE_ATTRIBUTES ||
+                                         ::GetLastError() != ERROR_FILE_NOT_FOUND))
+      error = ERROR_FILE_EXISTS;
   }
   if (!f.ok()) {
     // A folder where no new file can be made: the file itself may still be ours to write.
