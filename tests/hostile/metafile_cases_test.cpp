@@ -72,7 +72,7 @@ EmfWriter drawing(EmfWriter w) {
 }
 
 struct Case {
-  const char* what;
+  std::string what;
   std::vector<std::byte> file;
   bool ownSize = false;  // drawn at the picture's own size as well
 };
@@ -115,7 +115,8 @@ std::vector<Case> cases() {
     text(w, 50, 50, u"Carta d'identita");
     w.record(17, {2});  // MM_LOMETRIC
     text(w, 50, -50, u"Carta d'identita");
-    out.push_back({"device of 0xFFFFFFFF pixels", w.bytes()});
+    out.push_back({"device of " + std::to_string(px) + " px in " + std::to_string(mm) + " mm" + (frame ? "" : ", no frame"),
+                   w.bytes()});
   }
   {  // wide pens on arcs over a picture of 6000x4500 of its own: a pen of 0x7FFFFFFF units, one of 20,000
     test::EmfHeader h;
@@ -207,7 +208,7 @@ TEST(HostileMetafiles, EachDrawsAsThePhotoAndLargeInBoundedTimeAndMemory) {
             return "drawn";
           },
           std::chrono::seconds(60));
-      std::printf("  %-36s %-9s %s\n", c.what, size, r.describe().c_str());
+      std::printf("  %-36s %-9s %s\n", c.what.c_str(), size, r.describe().c_str());
       if (r.end != GuardedResult::End::Finished) {
         ADD_FAILURE() << r.describe();
         continue;
