@@ -799,12 +799,21 @@ int CALLBACK playWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int o
       const auto angle = static_cast<std::int16_t>(font->rdParm[i]);
       if (angle > 3600 || angle < -3600) font->rdParm[i] = static_cast<WORD>(angle % 3600);
     }
-    // A WMF's objects take the lowest free index, which GDI keeps to itself: the font is judged
-    // when it is made, and its text by the font made last.
-    const Playback::Font f{double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])),
-                           true};
+    // A WMF's objects take the lowest free index, which GDI keeps to itself, so that every font is
+    // made (a font left out would move the objects after it): one larger than the largest glyphs
+    // drawn is made at that size, and text is judged by the font made last.
+    Playback::Font f{double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
     double ignored = 0;
-    if (!fontWithinReach(m, pb, f, 0, ignored)) return 1;
+    if (!fontWithinReach(m, pb, f, 0, ignored)) {
+      const double em = std::max(std::fabs(f.height), std::fabs(f.width)) * m.scale();
+      const double shrink = m.ok && em > 0 && std::isfinite(em) ? pb.largestFont / em : 0;
+      for (int i : {0, 1}) {
+        const double v = std::trunc(static_cast<std::int16_t>(font->rdParm[i]) * shrink);
+        font->rdParm[i] = static_cast<WORD>(static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0)));
+      }
+      if (font->rdParm[0] == 0) font->rdParm[0] = 1;  // 0 would mean the default height
+      f = {double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
+    }
     pb.wmfFont = f;
     PlayMetaFileRecord(dc, table, font, static_cast<UINT>(objects));
     return 1;
