@@ -77,9 +77,7 @@ class LabelAccessible : public QAccessibleWidget {
 // list that drops down and the edit field.
 class ComboBoxAccessible : public QAccessibleWidget {
  public:
-  explicit ComboBoxAccessible(ComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {
-    addControllingSignal(QStringLiteral("activated(int)"));
-  }
+  explicit ComboBoxAccessible(ComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
   QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 
   QString text(QAccessible::Text t) const override {

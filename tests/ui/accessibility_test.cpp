@@ -83,6 +83,7 @@ TEST_F(AccessibilityTest, ComboBoxesAreComboBoxesWhoseValueIsTheirText) {
     EXPECT_EQ(i->child(0)->object(), box->view());
     EXPECT_EQ(i->child(1)->object(), box->lineEdit());
     EXPECT_EQ(i->indexOfChild(i->child(1)), 1);
+    EXPECT_EQ(i->child(1)->text(QAccessible::Name), i->text(QAccessible::Name));
   }
   pickFromList(Form1->ComboBox1, "14");
   EXPECT_EQ(name(Form1->ComboBox1), "Data di nascita giorno");
