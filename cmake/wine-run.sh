@@ -29,6 +29,7 @@ if [ -z "$fonts" ] || [ ! -f "$fonts" ]; then
   echo "wine-run.sh: no pinned font configuration (${fonts:-set KOVO_WINE_FONTCONFIG}); configure the build first" >&2
   exit 1
 fi
+fonts=$(realpath "$fonts")
 export FONTCONFIG_FILE=$fonts
 unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
 export WINEARCH=win32 WINEPREFIX=$prefix WINEDEBUG=${KOVO_WINEDEBUG:--all}
