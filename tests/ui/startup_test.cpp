@@ -124,6 +124,53 @@ TEST_F(ScaledPlacementTest, EveryWindowIsOnTheScreenAndEveryControlReachable) {
   EXPECT_TRUE(QTest::qWaitFor([] { return Form2->Image2->picture().graphic() != nullptr; }, 2000));
 }
 
+// Scale factors below 1, which Qt's widgets draw as black or cut windows, are taken as 1 before
+// Qt starts, and said; the others are left as they are.
+TEST(ScaleBelowOne, IsTakenAsOneAndSaid) {
+  struct Case {
+    const char* scale;          // QT_SCALE_FACTOR, null for unset
+    const char* screens;        // QT_SCREEN_SCALE_FACTORS, null for unset
+    const char* scaleAfter;
+    const char* screensAfter;
+    bool said;
+  };
+  const Case cases[] = {
+      {"0.5", nullptr, "1", nullptr, true},
+      {"0.99", nullptr, "1", nullptr, true},
+      {"0.75", "1.5", "1", "1.5", true},
+      {"1", nullptr, "1", nullptr, false},
+      {"1.5", nullptr, "1.5", nullptr, false},
+      {"3", nullptr, "3", nullptr, false},
+      {"abc", nullptr, "abc", nullptr, false},
+      {"0", nullptr, "0", nullptr, false},
+      {nullptr, "DP-1=0.6;HDMI-1=2", nullptr, "DP-1=1;HDMI-1=2", true},
+      {nullptr, "0.9;1.25", nullptr, "1;1.25", true},
+      {nullptr, "DP-1=1.5", nullptr, "DP-1=1.5", false},
+  };
+  const std::string savedScale = std::getenv("QT_SCALE_FACTOR") ? std::getenv("QT_SCALE_FACTOR") : "";
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  auto get = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : "(unset)"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scale ? c.scale : "-") + " / " + (c.screens ? c.screens : "-"));
+    set("QT_SCALE_FACTOR", c.scale);
+    set("QT_SCREEN_SCALE_FACTORS", c.screens);
+    const std::string notice = forms::scaleBelowOneTakenAsOne();
+    EXPECT_EQ(!notice.empty(), c.said) << notice;
+    EXPECT_EQ(get("QT_SCALE_FACTOR"), c.scaleAfter ? c.scaleAfter : "(unset)");
+    EXPECT_EQ(get("QT_SCREEN_SCALE_FACTORS"), c.screensAfter ? c.screensAfter : "(unset)");
+    if (c.said) {
+      EXPECT_NE(notice.find("at 1"), std::string::npos) << notice;
+    }
+  }
+  setenv("QT_SCALE_FACTOR", savedScale.c_str(), 1);
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
 TEST_F(StartupTest, MainWindowEntriesStartAsTheLayoutSays) {
   EXPECT_EQ(Form1->Edit4->text(), "2000");
   EXPECT_EQ(Form1->Edit5->text(), "Kg:");
