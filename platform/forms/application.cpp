@@ -22,6 +22,7 @@
 #include "graphics/error.h"
 #include "one_face.h"
 #include "qt_text.h"
+#include "start_light.h"
 
 namespace kovo::forms {
 namespace {
@@ -244,6 +245,7 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
+  lightenMenuBarStart();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();
