@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n
   locales
   qt6-wayland weston
+  file lintian desktop-file-utils appstream  # the Debian package and its checks (scripts/package.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 class QApplication;
 class QDialog;
+class QObject;
 
 namespace kovo::forms {
 
@@ -16,6 +17,11 @@ class Form;
 bool displayAvailable();
 // The text printed when there is none.
 std::string noDisplayMessage(const std::string& program);
+
+// Qt's widgets draw broken windows at scale factors below 1: such a factor in QT_SCALE_FACTOR or
+// QT_SCREEN_SCALE_FACTORS is set to 1 in the environment before Qt reads it. Returns the notice
+// to print, empty when nothing was changed.
+std::string scaleBelowOneTakenAsOne();
 
 // Creates Qt's application object, scaled in proportion with the screen, registers the outline
 // faces and makes the windows' font every control's font.
@@ -68,13 +74,23 @@ class Application {
   // window of the program, not back from another program or from a box shown over it.
   void windowActivated(Form& form);
   void windowHidden(Form& form);
+  // A window is about to be shown and brought to the front.
+  void showing(Form& form);
+  // The user pressed a mouse button or a key in `form`.
+  void userActedIn(Form& form);
 
  private:
   void adopt(std::unique_ptr<Form> form);
+  // After a modal box or dialog closed: the focus back to the window it covered.
+  void returnFocus(Form* covered);
+  void settleAfter(int ms);
 
   std::string title_;
   std::vector<std::unique_ptr<Form>> forms_;
   Form* lastActive_ = nullptr;
+  Form* returning_ = nullptr;  // the window the focus goes back to after a box
+  unsigned returnRound_ = 0;
+  QObject* guard_ = nullptr;  // owned by Qt's application object
   bool terminated_ = false;
 };
 

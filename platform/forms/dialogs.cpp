@@ -26,6 +26,7 @@
 #include "form.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
+#include "named_file_dialog.h"
 #include "qt_text.h"
 
 namespace kovo::forms {
@@ -215,7 +216,7 @@ PictureDialog::PictureDialog(Form& form, const Settings& s, Mode mode)
 bool PictureDialog::Execute() {
   keepNoSettings();
   NameOnlyIconProvider icons;
-  QFileDialog dialog(&form_);
+  NamedFileDialog dialog(&form_);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);

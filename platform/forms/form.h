@@ -8,6 +8,7 @@
 #include "settings.h"
 
 class QMenuBar;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kovo::forms {
@@ -22,8 +23,11 @@ class Form : public QWidget {
   std::string caption() const;
   void setCaption(const std::string& utf8);
 
-  // Outer position and client size, at 96 dpi.
+  // Outer position (the frame's top-left corner) and client size, at 96 dpi.
   void setBounds(int left, int top, int clientWidth, int clientHeight);
+  // True while the client area is larger than the screen leaves room for, and scrolls.
+  bool scrolled() const { return scroll_ != nullptr && client_->parentWidget() != this; }
+  QScrollArea* scrollArea() const { return scroll_; }
   void setBorderStyle(BorderStyle style);
   Color color() const { return color_; }
   void setColor(Color c);
@@ -53,6 +57,18 @@ class Form : public QWidget {
   void hideEvent(QHideEvent* e) override;
 
  private:
+  // Puts the window inside the screen's available area, its frame's corner at the layout's
+  // position where it fits; a window larger than that area scrolls its client.
+  void placeOnScreen();
+  void setScrolled(bool scrolled, QSize size);
+  QMargins frameMarginsNow() const;
+
+  // Before layout_ and client_: making them sends the window events that read these.
+  QScrollArea* scroll_ = nullptr;
+  QPoint layoutPos_;
+  bool placed_ = false;
+  bool refinePlacement_ = false;  // placed before the window manager's frame was known
+  QMargins placedWith_;
   QVBoxLayout* layout_;
   QWidget* client_;
   Color color_ = kovo::clWhite;

@@ -47,13 +47,14 @@ void Image::drawOwn(Bitmap& target, int dx, int dy) const {
 QImage Image::render() const {
   const Graphic* g = picture_.graphic();
   if (!g || width() <= 0 || height() <= 0) return {};
-  if (g->kind() != Graphic::Kind::Icon) {
+  if (g->kind() == Graphic::Kind::Bitmap) {
     Bitmap own(width(), height(), Color{0});
     drawOwn(own, 0, 0);
     return toQImage(own);
   }
   // An icon blends with, and its inverting pixels invert, what lies beneath: the window's
-  // colour and the images below this one.
+  // colour and the images below this one. A metafile plays over the same: where it draws
+  // nothing, what lies beneath shows, as it does on the saved card.
   Bitmap beneath(width(), height(), opaque(renderColor(form_.color())));
   for (QObject* o : parentWidget()->children()) {
     if (o == this) break;
@@ -71,6 +72,7 @@ QImage Image::render() const {
       }
   }
   drawOwn(beneath, 0, 0);
+  if (g->kind() == Graphic::Kind::Metafile) return toQImage(beneath);
   // Outside the icon nothing is drawn.
   const Rect inside{0, 0, g->width(), g->height()};
   for (int yy = 0; yy < beneath.height(); ++yy)

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,20 @@ class KeyboardMenuStyle : public QProxyStyle {
                 QStyleHintReturn* returned) const override {
     if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+  // The menu that has the keyboard is drawn highlighted, as an open one is: some styles
+  // highlight a bar's item only while its menu is open or pressed.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        QStyleOptionMenuItem keyed = *item;
+        keyed.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &keyed, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 

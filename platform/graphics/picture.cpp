@@ -9,6 +9,7 @@
 #include "error.h"
 #include "graphic.h"
 #include "ico_reader.h"
+#include "picture_head.h"
 
 namespace kovo {
 namespace {
@@ -21,6 +22,7 @@ std::shared_ptr<const Graphic> noMetafilePlayer(const std::shared_ptr<const Byte
 struct MetafileDecoders {
   std::mutex lock;
   GraphicDecoder emf = noMetafilePlayer, wmf = noMetafilePlayer;
+  std::uint64_t maxFileBytes = UINT64_MAX;
   const void* owner = nullptr;
 };
 
@@ -40,17 +42,26 @@ using IconFileDecoder = std::shared_ptr<const IconGraphic> (*)(const std::shared
 
 }  // namespace
 
-void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner) {
+void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner, std::uint64_t maxFileBytes) {
   MetafileDecoders& t = metafileDecoders();
   std::lock_guard guard(t.lock);
   if (t.owner == owner && owner) return;
   if (t.owner || !owner || !emf || !wmf) throw std::logic_error("the metafile decoders are set up once per process");
   t.emf = std::move(emf);
   t.wmf = std::move(wmf);
+  t.maxFileBytes = maxFileBytes;
   t.owner = owner;
 }
 
-GraphicDecoder decoderForFileName(const std::string& path) {
+namespace {
+
+// A kind of picture file: its decoder, and what its head says of the bytes it needs.
+struct PictureKind {
+  GraphicDecoder decode;
+  FileHeadCheck check;
+};
+
+PictureKind kindForFileName(const std::string& path) {
   // The extension is what follows the last dot of the file's own name: a dot in a folder's name
   // ("photos.bmp/me") starts no extension. On Windows a backslash separates folders too.
 #ifdef _WIN32
@@ -62,20 +73,27 @@ GraphicDecoder decoderForFileName(const std::string& path) {
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   const std::string key = asciiLower(ext);
-  if (key == "bmp") return asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>;
-  if (key == "ico") return asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>;
+  if (key == "bmp") return {asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>, bmpBytesNeeded};
+  if (key == "ico") return {asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>, icoBytesNeeded};
   if (key == "emf" || key == "wmf") {
     MetafileDecoders& t = metafileDecoders();
     std::lock_guard guard(t.lock);
-    return key == "emf" ? t.emf : t.wmf;
+    const std::uint64_t limit = t.maxFileBytes;
+    if (key == "emf")
+      return {t.emf, [limit](std::span<const std::byte> head, std::uint64_t size) { return emfBytesNeeded(head, size, limit); }};
+    return {t.wmf, [limit](std::span<const std::byte> head, std::uint64_t size) { return wmfBytesNeeded(head, size, limit); }};
   }
   throw Exception(formatMessage(kUnknownExtension, ext));
 }
 
+}  // namespace
+
+GraphicDecoder decoderForFileName(const std::string& path) { return kindForFileName(path).decode; }
+
 void Picture::LoadFromFile(const std::string& path) {
-  GraphicDecoder decode = decoderForFileName(path);
-  auto file = readRegularFile(path);
-  graphic_ = decode(file);
+  PictureKind kind = kindForFileName(path);
+  auto file = readRegularFile(path, kind.check);
+  graphic_ = kind.decode(file);
 }
 
 void Picture::SaveToFile(const std::string& path) const {

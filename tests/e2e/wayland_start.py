@@ -37,6 +37,10 @@ def main():
         # A headless weston has no seat, and Qt 6.4's Wayland text input then dereferences the
         # missing input device as soon as an edit field draws its cursor; a desktop always has one.
         env["QT_IM_MODULE"] = "none"
+        # In the sanitized suite: libwayland-client and Qt's Wayland plugin (unloaded at exit, so
+        # its frames cannot be named in a suppression) keep allocations to the end; our own code
+        # is checked for leaks by the rest of the suite, which runs it on the offscreen platform.
+        env["ASAN_OPTIONS"] = ":".join(o for o in (env.get("ASAN_OPTIONS"), "detect_leaks=0") if o)
         problems = []
         # The program itself: its main window paints (the start-up probe then ends it).
         run = subprocess.run([program], env=dict(env, KOVO_STARTUP_PROBE="1"), capture_output=True, text=True,

@@ -58,6 +58,44 @@ TEST_F(KeysTest, F10AndALoneAltMoveIntoTheMenuBar) {
   }
 }
 
+// The bar's item that has the keyboard is drawn highlighted: after F10 or a lone Alt, along the
+// arrows, and after Escape from an open menu; and nothing is once the bar lets the keyboard go.
+TEST_F(KeysTest, TheMenuThatHasTheKeyboardIsDrawnHighlighted) {
+  QMenuBar* bar = Form1->MainMenu1;
+  const QColor highlight = bar->palette().color(QPalette::Highlight);
+  // The share of a menu's place on the bar painted in the highlight colour.
+  auto highlighted = [&](forms::MenuItem* menu) {
+    const QImage shot = bar->grab().toImage();
+    const QRect r = bar->actionGeometry(menu);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += shot.pixelColor(x, y) == highlight;
+    return n * 4 > r.width() * r.height();
+  };
+  for (const EntryCase& c : kEntries) {
+    SCOPED_TRACE(c.what);
+    Form1->Edit1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit1->hasFocus(); }, 2000));
+    EXPECT_FALSE(highlighted(Form1->File1));
+    press(c.key);
+    EXPECT_TRUE(highlighted(Form1->File1));
+    EXPECT_FALSE(highlighted(Form1->Help1));
+    press(Qt::Key_Right);
+    EXPECT_FALSE(highlighted(Form1->File1));
+    EXPECT_TRUE(highlighted(Form1->Help1));
+    press(Qt::Key_Down);
+    QMenu* help = Form1->Help1->dropDown();
+    ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000));
+    QTest::keyClick(help, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([help] { return !help->isVisible(); }, 2000));
+    EXPECT_EQ(bar->activeAction(), Form1->Help1);
+    EXPECT_TRUE(highlighted(Form1->Help1)) << "after Escape from the open menu";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(highlighted(Form1->Help1));
+    EXPECT_FALSE(highlighted(Form1->File1));
+  }
+}
+
 TEST_F(KeysTest, F10DownAndEnterRunAMenuCommand) {
   press(Qt::Key_F10);
   press(Qt::Key_Right);

@@ -143,6 +143,96 @@ TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
   }
 }
 
+// After the error box of a bad photo the focus is back in the preview, where it was, so one
+// click on "Chiudi l'anteprima" closes it: whether the box's closing leaves no window with the
+// focus or the window manager hands it to the main window.
+TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
+  struct Case {
+    const char* name;
+    std::function<void()> managerAfterBox;
+  };
+  const Case cases[] = {{"focus nowhere", {}}, {"main window focused", [] { Form1->activateWindow(); }}};
+  retype(Form1->Edit7, dir.file("manca.bmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    afterBox = c.managerAfterBox;
+    ASSERT_TRUE(focus(Form1));
+    click(Form1->Button2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2, 2000)) << "the focus did not come back to the preview";
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), Form2);
+    EXPECT_EQ(QApplication::focusWidget(), Form2->Button1);
+    afterBox = {};
+    click(Form2->Button1);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(boxes.size(), 1u) << "the click brought the error box again";
+  }
+}
+
+// A photo path far longer than a box is wide: the error box breaks its text into lines inside
+// the screen and shows every character of it.
+TEST_F(PreviewTest, ALongErrorMessageIsWrappedInsideTheScreen) {
+  const std::string prefix = "Cannot open file ", suffix = ".";
+  std::string path = dir.file("Immagini/Vacanze 2023/");
+  while (prefix.size() + path.size() + suffix.size() < 264) path += "IMG_20230812_101010_";
+  path.resize(264 - prefix.size() - suffix.size() - 4);
+  path += ".bmp";
+  const std::string message = prefix + path + suffix;
+  ASSERT_EQ(message.size(), 264u);
+  retype(Form1->Edit7, path);
+  generate();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, message);
+  EXPECT_GT(boxes[0].lines, 1);
+  EXPECT_TRUE(boxes[0].textShown) << "a line is wider than the box shows";
+  EXPECT_TRUE(boxes[0].onScreen);
+  // A short message keeps to one line.
+  forms::ShowMessage("Uff..Sei un banale maschio...");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].lines, 1);
+  EXPECT_TRUE(boxes[1].textShown);
+}
+
+// Every box shows the program's icon, over the windows that have none of their own too.
+TEST_F(PreviewTest, BoxesShowTheProgramsIconOverEveryWindow) {
+  for (forms::Form* covered : std::initializer_list<forms::Form*>{Form1, Form2, Form3}) {
+    SCOPED_TRACE(covered->objectName().toStdString());
+    boxes.clear();
+    covered->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(covered, 2000));
+    boxes.clear();  // the preview's activation may have shown the default photo's error
+    forms::ShowMessage("Hahaha!!! Siete davvero degli illusi! ^^;");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].programIcon);
+  }
+}
+
+// The generate button brings back a minimised preview, and "About..." a minimised About window,
+// in front and with the focus.
+TEST_F(PreviewTest, ShowingAMinimisedWindowRestoresIt) {
+  retype(Form1->Edit7, writePhoto("foto.bmp"));
+  struct Case {
+    forms::Form* window;
+    std::function<void()> show;
+  };
+  const Case cases[] = {{Form2, [] { click(Form1->Button2); }}, {Form3, [] { Form1->About1Click(nullptr); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.window, 2000));
+    c.window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.window->isMinimized(); }, 2000));
+    ASSERT_TRUE(focus(Form1));
+    c.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.window->isMinimized(); }, 2000)) << "still minimised";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(c.window, 2000));
+    EXPECT_TRUE(c.window->isVisible());
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 struct PhotoFailure {
   const char* name;
   std::function<std::string(UiTest&)> path;  // as typed into the photo path

@@ -4,7 +4,9 @@
 
 #include "card/card_composer.h"
 #include "graphics/bitmap_font.h"
+#include "graphics/canvas.h"
 #include "graphics/cp1252.h"
+#include "graphics/graphic.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -82,6 +84,47 @@ TEST_F(RenderingTest, AnIconPhotoSitsAtItsOwnSizeOverTheTemplate) {
   EXPECT_EQ(at(shot, ix + 5, iy + 5), QColor(255, 0, 0));
   EXPECT_EQ(at(shot, ix + 1, iy), qc(tpl.pixel(ix + 1 + 8, iy))) << "transparent icon pixels show the template";
   EXPECT_EQ(at(shot, ix + 20, iy + 20), qc(tpl.pixel(ix + 20 + 8, iy + 20))) << "the icon is not stretched";
+}
+
+// A metafile as every player plays one: into its rectangle, which it leaves opaque, drawing a
+// black line across the middle and nothing else.
+class LineMetafile final : public Graphic {
+ public:
+  Kind kind() const override { return Kind::Metafile; }
+  int width() const override { return 40; }
+  int height() const override { return 40; }
+  void draw(Canvas& canvas, const Rect& r) const override {
+    Bitmap& b = canvas.bitmap();
+    const int mid = (r.top + r.bottom) / 2;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, b.height()); ++y)
+      for (int x = std::max(r.left, 0); x < std::min(r.right, b.width()); ++x)
+        b.setPixel(x, y, y == mid ? rgb(0, 0, 0) : opaque(b.pixel(x, y)));
+  }
+};
+
+TEST_F(RenderingTest, AMetafilePhotoShowsWhatLiesBeneathAsTheSavedCardDoes) {
+  Form2->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  auto photo = std::make_shared<LineMetafile>();
+  Form2->Image2->setGraphic(photo);
+  const QImage shot = clientImage(Form2);
+  const Bitmap& tpl = card::cardTemplate();
+  const QRect area = Form2->Image2->geometry();
+  const int mid = area.top() + area.height() / 2;
+  int differ = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor expected = y == mid ? QColor(0, 0, 0) : qc(tpl.pixel(x + 8, y));
+      differ += at(shot, x, y) != expected;
+    }
+  EXPECT_EQ(differ, 0) << "of " << area.width() * area.height() << " photo pixels";
+  // The saved card: the template's photo frame shows beneath the same metafile.
+  card::CardFace face = Form2->cardFace();
+  face.photo = photo;
+  const Bitmap card = card::composeCard(face);
+  const Rect r = card::kPhotoRect;
+  EXPECT_EQ(card.pixel(r.left + 1, r.top + 1), tpl.pixel(r.left + 1, r.top + 1));
+  EXPECT_EQ(card.pixel(r.left + 1, (r.top + r.bottom) / 2), opaque(rgb(0, 0, 0)));
 }
 
 TEST_F(RenderingTest, AStretchedPhotoFillsItsControl) {

@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <deque>
 #include <filesystem>
@@ -39,7 +42,16 @@ struct SeenBox {
   bool measuresVisible;  // Edit8 at the moment the box was up
   int width;
   bool buttonIcons;  // some button of the box carries an icon
+  int lines;          // of its text as shown
+  bool textShown;     // every line fits inside the text's label
+  bool onScreen;      // the box lies inside the screen's available area
+  bool programIcon;   // the title bar shows the main window's icon
 };
+
+// The box's text as shown, in its lines.
+inline QStringList shownLines(const QMessageBox& box) {
+  return box.text().split(QRegularExpression(QStringLiteral("[\\n\\x{2028}]")));
+}
 
 // Starts the program's three windows as main() does and answers every modal dialog: boxes are
 // recorded and closed with OK, file dialogs take the answers queued by the test.
@@ -77,12 +89,30 @@ class UiTest : public ::testing::Test {
                      screen.x(), screen.y(), screen.width(), screen.height());
       bool icons = false;
       for (QAbstractButton* b : box->buttons()) icons = icons || !b->icon().isNull();
-      boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+      // Every line of the text inside its label, and the box inside the screen.
+      const QStringList lines = shownLines(*box);
+      bool shown = true;
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics fm(label->font());
+        for (const QString& line : lines) shown = shown && fm.horizontalAdvance(line) <= label->contentsRect().width();
+        shown = shown && label->contentsRect().height() >= int(lines.size()) * fm.lineSpacing();
+      } else {
+        shown = false;
+      }
+      const bool onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+      const auto iconImage = [](const QIcon& i) { return i.pixmap(QSize(32, 32)).toImage(); };
+      const bool programIcon = Form1 && !box->windowIcon().isNull() &&
+                               iconImage(box->windowIcon()) == iconImage(Form1->windowIcon());
+      QString text = box->text();
+      text.remove(QChar(0x2028));  // the breaks of the lines shown
+      boxes.push_back({box->windowTitle().toStdString(), text.toStdString(), box->icon(),
                        static_cast<int>(box->buttons().size()), std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
-                       Form1 && Form1->Edit8->isVisible(), box->width(), icons});
+                       Form1 && Form1->Edit8->isVisible(), box->width(), icons, int(lines.size()), shown, onScreen,
+                       programIcon});
       QAbstractButton* ok = box->button(QMessageBox::Ok);
       if (ok) QTest::mouseClick(ok, Qt::LeftButton);
       else box->reject();
+      if (afterBox) afterBox();
       return;
     }
     if (auto* fd = qobject_cast<QFileDialog*>(&d)) {
@@ -189,8 +219,11 @@ class UiTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000)) << "the list did not close";
   }
 
-  // Moves the focus to `w` as a click on another window of the program would.
+  // Moves the focus to `w` as a click on another window of the program would: the press, then
+  // the window manager's activation.
   static bool focus(QWidget* w) {
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(1, 1));
     w->activateWindow();
     return QTest::qWaitForWindowActive(w, 2000);
   }
@@ -209,6 +242,8 @@ class UiTest : public ::testing::Test {
  public:
   test::TempDir dir;
   std::vector<SeenBox> boxes;
+  // Run as each box has closed: what a window manager does then.
+  std::function<void()> afterBox;
 
  private:
   std::unique_ptr<forms::Application> app_;
