@@ -16,7 +16,9 @@ build_of() {  # a path -> the build folder at or above it, or nothing
   [ -f "$d/CMakeCache.txt" ] && echo "$d"
 }
 build=$(build_of "$PWD" || true)
-[ -n "$build" ] || { [ -n "${1:-}" ] && [ -e "$1" ] && build=$(build_of "$(cd "$(dirname "$1")" && pwd)" || true); }
+if [ -z "$build" ] && [ -n "${1:-}" ] && [ -e "$1" ]; then  # else the program's own build folder
+  build=$(build_of "$(cd "$(dirname "$1")" && pwd)" || true)
+fi
 prefix=${KOVO_WINEPREFIX:-}
 if [ -z "$prefix" ]; then
   [ -n "$build" ] || { echo "wine-run.sh: no build folder above $PWD and no KOVO_WINEPREFIX" >&2; exit 1; }
@@ -27,6 +29,7 @@ if [ -z "$fonts" ] || [ ! -f "$fonts" ]; then
   echo "wine-run.sh: no pinned font configuration (${fonts:-set KOVO_WINE_FONTCONFIG}); configure the build first" >&2
   exit 1
 fi
+fonts=$(realpath "$fonts")
 export FONTCONFIG_FILE=$fonts
 unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
 export WINEARCH=win32 WINEPREFIX=$prefix WINEDEBUG=${KOVO_WINEDEBUG:--all}

@@ -22,6 +22,8 @@ wineserver -k 2>/dev/null || true
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 wineserver -p 30 2>/dev/null || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE soak
+# Mutants of the corpus metafiles through GDI at the card's photo and at 4000x3000 (KOVO_SOAK_MUTANTS).
+ctest --test-dir "$build" --output-on-failure -R '^metafile_soak_win$'
 if [ -x "$linux_build/tools/cardtool" ]; then
   KOVO_JOBS=$jobs bash "$root/tests/windows/compare_cardtool.sh" "$linux_build/tools/cardtool" \
     "$build/tools/cardtool.exe" "$corpus" "$build/cardtool-compare" || [ $? -eq 77 ]

@@ -22,6 +22,7 @@
 #include "graphics/error.h"
 #include "one_face.h"
 #include "qt_text.h"
+#include "start_light.h"
 
 namespace kovo::forms {
 namespace {
@@ -196,12 +197,55 @@ std::string noDisplayMessage(const std::string& program) {
          program + "\n";
 }
 
+std::string scaleBelowOneTakenAsOne() {
+  // "1.5" for every screen, or "name=factor;..." (or bare factors) screen by screen.
+  auto below = [](const std::string& factor) {
+    char* end = nullptr;
+    const double f = std::strtod(factor.c_str(), &end);
+    return end != factor.c_str() && *end == '\0' && f > 0 && f < 1;
+  };
+  std::string said;
+  if (const char* v = std::getenv("QT_SCALE_FACTOR"); v && below(v)) {
+    said = std::string("QT_SCALE_FACTOR=") + v;
+    setenv("QT_SCALE_FACTOR", "1", 1);
+  }
+  if (const char* v = std::getenv("QT_SCREEN_SCALE_FACTORS"); v && *v) {
+    std::string out, entry;
+    bool changed = false;
+    const std::string all = v;
+    for (std::size_t start = 0; start <= all.size();) {
+      const std::size_t semi = std::min(all.find(';', start), all.size());
+      entry = all.substr(start, semi - start);
+      const std::size_t eq = entry.find('=');
+      const std::string factor = eq == std::string::npos ? entry : entry.substr(eq + 1);
+      if (below(factor)) {
+        entry = (eq == std::string::npos ? std::string() : entry.substr(0, eq + 1)) + "1";
+        changed = true;
+      }
+      if (!out.empty() || start > 0) out += ';';
+      out += entry;
+      start = semi + 1;
+    }
+    if (changed) {
+      said += std::string(said.empty() ? "" : " and ") + "QT_SCREEN_SCALE_FACTORS=" + v;
+      setenv("QT_SCREEN_SCALE_FACTORS", out.c_str(), 1);
+    }
+  }
+  if (said.empty()) return {};
+  return said + " asks for windows smaller than their layouts, which Qt's widgets do not draw whole; "
+                "they are shown at 1 instead.";
+}
+
 std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
+  // Said once, on the terminal: the windows still come up, at their own size.
+  if (const std::string notice = scaleBelowOneTakenAsOne(); !notice.empty())
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kovo-card-generator", notice.c_str());
   // Layouts are at 96 dpi and scale in proportion with the screen, fractional factors too: the
   // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
+  lightenMenuBarStart();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();

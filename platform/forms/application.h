@@ -18,6 +18,11 @@ bool displayAvailable();
 // The text printed when there is none.
 std::string noDisplayMessage(const std::string& program);
 
+// Qt's widgets draw broken windows at scale factors below 1: such a factor in QT_SCALE_FACTOR or
+// QT_SCREEN_SCALE_FACTORS is set to 1 in the environment before Qt reads it. Returns the notice
+// to print, empty when nothing was changed.
+std::string scaleBelowOneTakenAsOne();
+
 // Creates Qt's application object, scaled in proportion with the screen, registers the outline
 // faces and makes the windows' font every control's font.
 std::unique_ptr<QApplication> startQt(int& argc, char** argv);

@@ -63,13 +63,14 @@ class Form : public QWidget {
   void setScrolled(bool scrolled, QSize size);
   QMargins frameMarginsNow() const;
 
-  QVBoxLayout* layout_;
-  QWidget* client_;
+  // Before layout_ and client_: making them sends the window events that read these.
   QScrollArea* scroll_ = nullptr;
   QPoint layoutPos_;
   bool placed_ = false;
   bool refinePlacement_ = false;  // placed before the window manager's frame was known
   QMargins placedWith_;
+  QVBoxLayout* layout_;
+  QWidget* client_;
   Color color_ = kovo::clWhite;
   FontDef font_{};
   std::function<void()> onActivate_;

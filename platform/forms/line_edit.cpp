@@ -119,6 +119,12 @@ void LineEdit::setRange(int from, int to, QStringView add) {
   inOwnEdit_ = false;
 }
 
+bool LineEdit::fitsQtsEdit(const QString& add) const {
+  if (ownPath() || add.size() > kLongText) return false;
+  const qsizetype selected = hasSelectedText() ? selectionLength() : 0;
+  return text().size() - selected + add.size() <= kLongText;
+}
+
 bool LineEdit::replaceSelection(const QString& add) {
   if (isReadOnly()) return false;
   int from = cursorPosition(), to = from;
@@ -126,8 +132,7 @@ bool LineEdit::replaceSelection(const QString& add) {
     from = selectionStart();
     to = selectionEnd();
   }
-  const qsizetype result = text().size() - (to - from) + add.size();
-  if (!ownPath() && add.size() <= kLongText && result <= kLongText) {
+  if (fitsQtsEdit(add)) {
     insert(add);  // Qt's own edit, with its undo history
     return true;
   }
@@ -183,6 +188,10 @@ void LineEdit::pasteFrom(QClipboard::Mode mode) {
   try {
     const QString add = clipboard->text(mode);
     if (add.isEmpty() && !hasSelectedText()) return;
+    if (mode == QClipboard::Clipboard && fitsQtsEdit(add)) {
+      QLineEdit::paste();  // Qt's paste, one undo step of Qt's own
+      return;
+    }
     replaceSelection(add);
   } catch (const std::bad_alloc&) {
     ShowError(kOutOfMemory);

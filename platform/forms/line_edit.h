@@ -61,6 +61,8 @@ class LineEdit : public QLineEdit {
   };
 
   bool ownPath() const { return long_ || ownHistory_; }
+  // Whether `add` in place of the selection leaves a text Qt's edit handles well, on its path.
+  bool fitsQtsEdit(const QString& add) const;
   // Puts `text` in place of [from, to), the cursor after it. Throws std::bad_alloc, changing
   // nothing, when the new text cannot be had.
   void setRange(int from, int to, QStringView text);

@@ -66,18 +66,31 @@ std::vector<std::byte> checkedEmf(const MetafileGraphic& mf) {
     put32(out, 92, 0);  // offPixelFormat
     put32(out, 96, 0);  // bOpenGL
   }
-  // The reference device as the loader read it: pixels per millimetre within reason, so that the
-  // frame and the metric mapping modes map onto the target by bounded factors.
+  // The reference device: the file's own where it is of a plausible size, else one of the
+  // loader's pixels per millimetre within reason, so that the frame and the metric mapping modes
+  // map onto the target by bounded factors.
   const Frame& f = mf.frame();
+  std::int32_t device[4];
+  std::memcpy(device, out.data() + 72, sizeof device);
+  const auto plausible = [](std::int32_t v) { return v >= 1 && v <= 100'000; };
   const auto ratio = [](double pxPerMm) { return std::isfinite(pxPerMm) ? std::clamp(pxPerMm, 1.0 / 64, 1024.0) : 96 / 25.4; };
   const double rx = ratio(f.pxPerMmX), ry = ratio(f.pxPerMmY);
-  constexpr std::int32_t kMm = 10000;
-  const std::int32_t device[4] = {static_cast<std::int32_t>(std::lround(rx * kMm)), static_cast<std::int32_t>(std::lround(ry * kMm)),
+  if (!std::all_of(std::begin(device), std::end(device), plausible) || rx != f.pxPerMmX || ry != f.pxPerMmY) {
+    constexpr std::int32_t kMm = 10000;
+    const std::int32_t made[4] = {static_cast<std::int32_t>(std::lround(rx * kMm)), static_cast<std::int32_t>(std::lround(ry * kMm)),
                                   kMm, kMm};
-  std::memcpy(out.data() + 72, device, sizeof device);
-  if (headerSize >= 108) {
-    put32(out, 100, kMm * 1000);  // szlMicrometers
-    put32(out, 104, kMm * 1000);
+    std::memcpy(out.data() + 72, made, sizeof made);
+    if (headerSize >= 108) {
+      put32(out, 100, kMm * 1000);  // szlMicrometers
+      put32(out, 104, kMm * 1000);
+    }
+  } else if (headerSize >= 108) {  // micrometres where GDI finds them, after the description is gone
+    std::int32_t um[2];
+    std::memcpy(um, out.data() + 100, sizeof um);
+    if (!(um[0] >= 1 && um[1] >= 1 && um[0] <= 100'000'000 && um[1] <= 100'000'000)) {
+      put32(out, 100, static_cast<std::uint32_t>(device[2]) * 1000);
+      put32(out, 104, static_cast<std::uint32_t>(device[3]) * 1000);
+    }
   }
   // The frame, in hundredths of a millimetre (inclusive), where the loader placed the picture.
   const auto hundredths = [](double px, double pxPerMm) {
@@ -386,8 +399,6 @@ struct Playback {
 };
 
 constexpr double kWorkBudget = 8'000'000;
-constexpr double kWidestPen = 2048;
-constexpr double kLargestFont = 2048;
 
 double devicePenWidth(const Mapping& m, LONG logical) {
   return std::max(1.0, std::fabs(double(logical)) * m.scale());
@@ -606,11 +617,12 @@ bool emfDraws(std::uint32_t t) {
   }
 }
 
-// A font's escapement and orientation, in tenths of a degree, within one turn (a copy's field at `at`).
+// A font's escapement and orientation, in tenths of a degree, within one turn either way (a
+// copy's field at `at`).
 void oneTurn(std::byte* at) {
   std::int32_t v = 0;
   std::memcpy(&v, at, 4);
-  v %= 3600;
+  if (v > 3600 || v < -3600) v %= 3600;
   std::memcpy(at, &v, 4);
 }
 
@@ -783,13 +795,25 @@ int CALLBACK playWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int o
     std::vector<WORD> copy(record->rdSize * std::size_t{1});
     std::memcpy(copy.data(), record, copy.size() * 2);
     auto* font = reinterpret_cast<METARECORD*>(copy.data());
-    for (int i : {2, 3}) font->rdParm[i] = static_cast<WORD>(static_cast<std::int16_t>(font->rdParm[i]) % 3600);
-    // A WMF's objects take the lowest free index, which GDI keeps to itself: the font is judged
-    // when it is made, and its text by the font made last.
-    const Playback::Font f{double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])),
-                           true};
+    for (int i : {2, 3}) {
+      const auto angle = static_cast<std::int16_t>(font->rdParm[i]);
+      if (angle > 3600 || angle < -3600) font->rdParm[i] = static_cast<WORD>(angle % 3600);
+    }
+    // A WMF's objects take the lowest free index, which GDI keeps to itself, so that every font is
+    // made (a font left out would move the objects after it): one larger than the largest glyphs
+    // drawn is made at that size, and text is judged by the font made last.
+    Playback::Font f{double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
     double ignored = 0;
-    if (!fontWithinReach(m, pb, f, 0, ignored)) return 1;
+    if (!fontWithinReach(m, pb, f, 0, ignored)) {
+      const double em = std::max(std::fabs(f.height), std::fabs(f.width)) * m.scale();
+      const double shrink = m.ok && em > 0 && std::isfinite(em) ? pb.largestFont / em : 0;
+      for (int i : {0, 1}) {
+        const double v = std::trunc(static_cast<std::int16_t>(font->rdParm[i]) * shrink);
+        font->rdParm[i] = static_cast<WORD>(static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0)));
+      }
+      if (font->rdParm[0] == 0) font->rdParm[0] = 1;  // 0 would mean the default height
+      f = {double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
+    }
     pb.wmfFont = f;
     PlayMetaFileRecord(dc, table, font, static_cast<UINT>(objects));
     return 1;
@@ -835,9 +859,9 @@ void GdiPlayer::draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) c
   Playback playback;
   playback.width = clip.width();
   playback.height = clip.height();
-  playback.widestPen = std::min(kWidestPen, 2.0 * (clip.width() + clip.height()));
+  playback.widestPen = std::min(kLimits.maxGdiPenPixels, 2.0 * (clip.width() + clip.height()));
   playback.reach = 64.0 * (clip.width() + clip.height());
-  playback.largestFont = std::min(kLargestFont, 2.0 * (clip.width() + clip.height()));
+  playback.largestFont = std::min(kLimits.maxGdiGlyphPixels, 2.0 * (clip.width() + clip.height()));
   if (mf.format() == Format::Emf) {
     const auto file = checkedEmf(mf);
     if (HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(file.size()), reinterpret_cast<const BYTE*>(file.data()))) {

@@ -72,9 +72,10 @@ EmfWriter drawing(EmfWriter w) {
 }
 
 struct Case {
-  const char* what;
+  std::string what;
   std::vector<std::byte> file;
   bool ownSize = false;  // drawn at the picture's own size as well
+  const char* extension = ".emf";
 };
 
 std::vector<Case> cases() {
@@ -115,7 +116,8 @@ std::vector<Case> cases() {
     text(w, 50, 50, u"Carta d'identita");
     w.record(17, {2});  // MM_LOMETRIC
     text(w, 50, -50, u"Carta d'identita");
-    out.push_back({"device of 0xFFFFFFFF pixels", w.bytes()});
+    out.push_back({"device of " + std::to_string(px) + " px in " + std::to_string(mm) + " mm" + (frame ? "" : ", no frame"),
+                   w.bytes()});
   }
   {  // wide pens on arcs over a picture of 6000x4500 of its own: a pen of 0x7FFFFFFF units, one of 20,000
     test::EmfHeader h;
@@ -175,6 +177,20 @@ std::vector<Case> cases() {
     w.recordBytes(3, p);
     out.push_back({"polygon far outside", w.bytes()});
   }
+  {  // a WMF's text and polygons under a window of one unit, and a font of 32767 units
+    test::WmfWriter w = test::wmf1000x800();
+    w.record(0x0103, {8}).record(0x020C, {1, 1});
+    for (const std::int32_t height : {-12, 32767, -32767}) {
+      w.record(0x02FB, {height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+      w.record(0x012D, {0}).record(0x0521, {4, 0x6F4E, 0x656D, 0, 0}).record(0x01F0, {0});
+    }
+    std::vector<std::int32_t> poly = {4000};
+    for (int i = 0; i < 4000; ++i) poly.push_back(i % 2 ? 30000 : -30000), poly.push_back(i * 16 - 32000);
+    w.recordSized(static_cast<std::uint32_t>(3 + poly.size()), 0x0324, poly);
+    w.record(0x020C, {800, 1000}).record(0x02FB, {-32767, 32767, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    w.record(0x012D, {0}).record(0x0521, {4, 0x6F4E, 0x656D, 100, 100});
+    out.push_back({"WMF under a window of one unit", w.bytes(), false, ".wmf"});
+  }
   return out;
 }
 
@@ -185,7 +201,7 @@ TEST(HostileMetafiles, EachDrawsAsThePhotoAndLargeInBoundedTimeAndMemory) {
   test::TempDir dir;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    const std::string path = dir.file("photo.emf");
+    const std::string path = dir.file(std::string("photo") + c.extension);
     test::writeAll(path, c.file);
     for (const char* size : {"card", "4000x3000", "own size"}) {
       if (size == std::string("own size") && !c.ownSize) continue;
@@ -207,7 +223,7 @@ TEST(HostileMetafiles, EachDrawsAsThePhotoAndLargeInBoundedTimeAndMemory) {
             return "drawn";
           },
           std::chrono::seconds(60));
-      std::printf("  %-36s %-9s %s\n", c.what, size, r.describe().c_str());
+      std::printf("  %-36s %-9s %s\n", c.what.c_str(), size, r.describe().c_str());
       if (r.end != GuardedResult::End::Finished) {
         ADD_FAILURE() << r.describe();
         continue;

@@ -86,6 +86,17 @@ TEST_F(PasteTest, EveryEntryTakesTheWholePaste) {
   EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
 }
 
+// A short paste stays Qt's own edit: one undo step after the typing before it.
+TEST_F(PasteTest, AShortPasteIsOneUndoStep) {
+  retype(Form1->Edit1, "abc");
+  QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+  QTest::keySequence(Form1->Edit1, QKeySequence::Paste);
+  EXPECT_EQ(Form1->Edit1->text(), "abcxyz");
+  QTest::keySequence(Form1->Edit1, QKeySequence::Undo);
+  EXPECT_EQ(Form1->Edit1->text(), "abc");
+  EXPECT_FALSE(Form1->Edit1->drawsTextItself());
+}
+
 // Qt's line edit laid out and shaped the whole text at every change and paint, and kept an undo
 // step per pasted character: 20 MB cost 1.1 GB an entry and seconds per paint.
 TEST_F(PasteTest, TwentyMegabytesCostAFewTimesTheText) {

@@ -1,6 +1,9 @@
 // Start-up: the three windows as their layouts declare them, the title animation, keyboard order
 // and accessible names.
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
+#include <cstdlib>
 
 #include "ui_fixture.h"
 
@@ -43,6 +46,129 @@ TEST_F(StartupTest, WindowsComeInOrderWithTheirLayoutSettings) {
   // Not resizable: the window's size is fixed to its client area and menu.
   EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
   EXPECT_EQ(Form1->height(), 333 + Form1->MainMenu1->height());
+}
+
+// Every window inside the screen's available area, and every control of it reachable: shown in
+// the window, or brought into view by its scroll bars where the window is larger than the screen.
+void expectOnScreenAndReachable(forms::Form* f) {
+  const QRect area = f->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(f->frameGeometry())) << "window at " << f->frameGeometry().x() << ","
+                                                 << f->frameGeometry().y() << " " << f->frameGeometry().width() << "x"
+                                                 << f->frameGeometry().height() << " on " << area.width() << "x"
+                                                 << area.height();
+  for (const auto& [name, component] : f->components()) {
+    auto* w = qobject_cast<QWidget*>(component);
+    if (!w || !w->isVisibleTo(f) || w->parentWidget() != f->client()) continue;
+    SCOPED_TRACE(name);
+    // The part of it the layout puts inside the client area (the preview's background starts
+    // left of it), scrolled into view as far as it goes.
+    const QRect part = w->geometry() & f->client()->rect();
+    if (f->scrolled()) {
+      f->scrollArea()->ensureVisible(part.right(), part.bottom(), 1, 1);
+      f->scrollArea()->ensureVisible(part.left(), part.top(), 0, 0);
+    }
+    const QRect inWindow(f->client()->mapTo(f, part.topLeft()), part.size());
+    // What the window shows of its client: all of it, or the scroll area's view.
+    const QWidget* view = f->scrolled() ? f->scrollArea()->viewport() : f->client();
+    const QRect shown = QRect(view->mapTo(f, QPoint(0, 0)), view->size()) & f->rect();
+    // A control wider than the view shows as much of itself as the view holds.
+    const QRect seen = inWindow & shown;
+    EXPECT_GE(seen.width(), std::min(inWindow.width(), shown.width())) << "out of reach at " << inWindow.x();
+    EXPECT_GE(seen.height(), std::min(inWindow.height(), shown.height())) << "out of reach at " << inWindow.y();
+  }
+}
+
+// At 96 dpi on the test's screen every window fits: its frame's corner at its layout position.
+TEST_F(StartupTest, WindowsSitAtTheirLayoutPositionsInsideTheScreen) {
+  const std::pair<forms::Form*, QPoint> cases[] = {{Form1, {183, 40}}, {Form2, {175, 116}}, {Form3, {194, 87}}};
+  for (const auto& [f, at] : cases) {
+    SCOPED_TRACE(f->objectName().toStdString());
+    f->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 2000));
+    EXPECT_EQ(f->frameGeometry().topLeft(), at);
+    EXPECT_FALSE(f->scrolled());
+    expectOnScreenAndReachable(f);
+  }
+}
+
+// Run on scaled screens (ctest ui.scaled, ui.scaled@3): where a window is larger than the screen
+// leaves room for, its client area scrolls.
+class ScaledPlacementTest : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KOVO_EXPECT_SCALE")) GTEST_SKIP() << "runs under QT_SCALE_FACTOR=2 (ctest -R ui.scaled)";
+    UiTest::SetUp();
+  }
+};
+
+TEST_F(ScaledPlacementTest, EveryWindowIsOnTheScreenAndEveryControlReachable) {
+  for (forms::Form* f : {static_cast<forms::Form*>(Form1), static_cast<forms::Form*>(Form2),
+                         static_cast<forms::Form*>(Form3)}) {
+    SCOPED_TRACE(f->objectName().toStdString());
+    f->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 2000));
+    const QSize area = f->screen()->availableGeometry().size();
+    const QSize whole(f->client()->width(), f->client()->height() + (f == Form1 ? Form1->MainMenu1->height() : 0));
+    EXPECT_EQ(f->scrolled(), whole.width() > area.width() || whole.height() > area.height());
+    expectOnScreenAndReachable(f);
+  }
+  // Three times as large (ctest ui.scaled@3), the 800 x 800 screen is 266 pixels across at 96 dpi.
+  if (std::atof(std::getenv("KOVO_EXPECT_SCALE")) >= 3) {
+    EXPECT_TRUE(Form1->scrolled());
+    EXPECT_TRUE(Form3->scrolled());
+  }
+  // The generate button, brought into view, shows the preview.
+  retype(Form1->Edit7, writePhoto("foto.bmp"));
+  if (Form1->scrolled()) Form1->scrollArea()->ensureWidgetVisible(Form1->Button2);
+  click(Form1->Button2);
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form2->Image2->picture().graphic() != nullptr; }, 2000));
+}
+
+// Scale factors below 1, which Qt's widgets draw as black or cut windows, are taken as 1 before
+// Qt starts, and said; the others are left as they are.
+TEST(ScaleBelowOne, IsTakenAsOneAndSaid) {
+  struct Case {
+    const char* scale;          // QT_SCALE_FACTOR, null for unset
+    const char* screens;        // QT_SCREEN_SCALE_FACTORS, null for unset
+    const char* scaleAfter;
+    const char* screensAfter;
+    bool said;
+  };
+  const Case cases[] = {
+      {"0.5", nullptr, "1", nullptr, true},
+      {"0.99", nullptr, "1", nullptr, true},
+      {"0.75", "1.5", "1", "1.5", true},
+      {"1", nullptr, "1", nullptr, false},
+      {"1.5", nullptr, "1.5", nullptr, false},
+      {"3", nullptr, "3", nullptr, false},
+      {"abc", nullptr, "abc", nullptr, false},
+      {"0", nullptr, "0", nullptr, false},
+      {nullptr, "DP-1=0.6;HDMI-1=2", nullptr, "DP-1=1;HDMI-1=2", true},
+      {nullptr, "0.9;1.25", nullptr, "1;1.25", true},
+      {nullptr, "DP-1=1.5", nullptr, "DP-1=1.5", false},
+  };
+  const std::string savedScale = std::getenv("QT_SCALE_FACTOR") ? std::getenv("QT_SCALE_FACTOR") : "";
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  auto get = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : "(unset)"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scale ? c.scale : "-") + " / " + (c.screens ? c.screens : "-"));
+    set("QT_SCALE_FACTOR", c.scale);
+    set("QT_SCREEN_SCALE_FACTORS", c.screens);
+    const std::string notice = forms::scaleBelowOneTakenAsOne();
+    EXPECT_EQ(!notice.empty(), c.said) << notice;
+    EXPECT_EQ(get("QT_SCALE_FACTOR"), c.scaleAfter ? c.scaleAfter : "(unset)");
+    EXPECT_EQ(get("QT_SCREEN_SCALE_FACTORS"), c.screensAfter ? c.screensAfter : "(unset)");
+    if (c.said) {
+      EXPECT_NE(notice.find("at 1"), std::string::npos) << notice;
+    }
+  }
+  setenv("QT_SCALE_FACTOR", savedScale.c_str(), 1);
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
 }
 
 TEST_F(StartupTest, MainWindowEntriesStartAsTheLayoutSays) {

@@ -21,9 +21,10 @@ def pinned_folders(conf):
         return [os.path.normpath(d) for d in re.findall(r"<dir>([^<]+)</dir>", f.read())]
 
 
-def registry_files(wine_run, key):
+def registry_files(wine_run, conf, prefix, key):
+    env = dict(os.environ, KOVO_WINEPREFIX=prefix, KOVO_WINE_FONTCONFIG=conf)
     run = subprocess.run([wine_run, "reg", "query", key], capture_output=True, text=True,
-                         errors="replace")
+                         errors="replace", env=env)
     if run.returncode != 0:
         sys.exit(f"cannot read {key} under Wine: {run.stderr.strip()}")
     files = []
@@ -35,13 +36,13 @@ def registry_files(wine_run, key):
 
 
 def main():
-    wine_run, conf, prefix = sys.argv[1:4]
+    wine_run, conf, prefix = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     folders = pinned_folders(conf)
     if not folders:
         sys.exit(f"no <dir> in {conf}")
     bad, seen = [], set()
     for key in KEYS:
-        for path in registry_files(wine_run, key):
+        for path in registry_files(wine_run, conf, prefix, key):
             seen.add(path)
             unix = path[2:].replace("\\", "/") if path[:2].upper() == "Z:" else None
             if unix is None or not any(unix.startswith(folder + "/") for folder in folders):
