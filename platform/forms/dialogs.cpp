@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -10,17 +12,20 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QTranslator>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "application.h"
 #include "form.h"
@@ -162,15 +167,60 @@ void keepNoSettings() {
   (void)done;
 }
 
-// The columns of the detailed list as wide as what they show.
+// The columns of the detailed list as wide as what they show, the names taking the rest, and
+// the dialog widened (as far as the screen allows) as they fill, so no column is cut.
 void fitColumns(QFileDialog& dialog) {
   if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* header = tree->header();
     header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
       header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog, tree, header] {
+      if (!dialog.isVisible()) return;
+      // Room for the other columns and for names of a fair length.
+      int wanted = tree->fontMetrics().averageCharWidth() * 24;
+      for (int column = 1; column < header->count(); ++column) wanted += header->sectionSize(column);
+      const int missing = wanted - tree->viewport()->width();
+      if (missing <= 0) return;
+      const QScreen* screen = dialog.screen();
+      const int room = screen ? screen->availableGeometry().width() - 16 : dialog.width() + missing;
+      const int width = std::min(dialog.width() + missing, std::max(dialog.width(), room));
+      if (width > dialog.width()) dialog.resize(width, dialog.height());
+    });
   }
 }
+
+// The patterns after each bar, to tell whether a file shows under a filter.
+QList<QStringList> patternsFrom(std::string_view filter) {
+  QList<QStringList> out;
+  const auto parts = splitBars(filter);
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+    out << toQt(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  return out;
+}
+
+// The descriptions, as the layout gives them, which the filter list shows.
+QStringList descriptionsFrom(std::string_view filter) {
+  QStringList out;
+  const auto parts = splitBars(filter);
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) out << toQt(parts[i]);
+  return out;
+}
+
+// A typed folder's name and Enter move the dialog into that folder; the name field is then
+// emptied, so that the next name typed is not added to the folder's.
+class PictureFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const bool folder = !files.isEmpty() && QFileInfo(files.front()).isDir();
+    QFileDialog::accept();
+    if (folder && isVisible() && result() != QDialog::Accepted)
+      if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+  }
+};
 
 }  // namespace
 
@@ -210,12 +260,17 @@ QStringList nameFiltersFrom(std::string_view filter) {
 }
 
 PictureDialog::PictureDialog(Form& form, const Settings& s, Mode mode)
-    : QObject(&form), form_(form), mode_(mode), filters_(nameFiltersFrom(s.text)) {}
+    : QObject(&form),
+      form_(form),
+      mode_(mode),
+      filters_(nameFiltersFrom(s.text)),
+      shownFilters_(descriptionsFrom(s.text)),
+      patterns_(patternsFrom(s.text)) {}
 
 bool PictureDialog::Execute() {
   keepNoSettings();
   NameOnlyIconProvider icons;
-  QFileDialog dialog(&form_);
+  PictureFileDialog dialog(&form_);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -227,6 +282,10 @@ bool PictureDialog::Execute() {
   dialog.setDefaultSuffix(QString());
   dialog.setNameFilters(filters_);
   if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.front());
+  // The list shows each filter as the layout words it; the dialog filters by its own entry of
+  // the same place.
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < types->count() && i < shownFilters_.size(); ++i) types->setItemText(i, shownFilters_[i]);
   // No title of ours: Qt's, in the dialog's language ("Apri", "Salva come").
   if (!FileName.empty()) dialog.selectFile(toQt(FileName));
   fitColumns(dialog);
@@ -240,8 +299,24 @@ bool PictureDialog::Execute() {
   preview->setFrameShape(QFrame::StyledPanel);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
     grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                   [preview](const QString& path) { preview->setPixmap(previewOf(fromQt(path))); });
+  auto previewed = std::make_shared<QString>();
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
+    *previewed = path;
+    preview->setPixmap(previewOf(fromQt(path)));
+  });
+  // A filter that hides the previewed file takes its preview away; one that shows it again
+  // brings it back.
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (types)
+    QObject::connect(types, qOverload<int>(&QComboBox::currentIndexChanged), preview,
+                     [this, preview, previewed](int index) {
+                       if (index < 0 || index >= patterns_.size() || previewed->isEmpty()) return;
+                       const QFileInfo file(*previewed);
+                       if (!file.isDir() && QDir::match(patterns_[index], file.fileName()))
+                         preview->setPixmap(previewOf(fromQt(*previewed)));
+                       else
+                         preview->clear();
+                     });
 
   if (Application::execModal(dialog, false) != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
