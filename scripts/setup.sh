@@ -9,6 +9,9 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils imagemagick python3 python3-pil python3-fonttools
   qt6-translations-l10n
+  locales
+  qt6-wayland weston
+  file lintian desktop-file-utils appstream  # the Debian package and its checks (scripts/package.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,11 +11,19 @@ linux_build=${1:-$root/build-test}
 corpus=$root/../shared/corpus
 start=$(date +%s)
 KOVO_JOBS=$jobs bash "$root/scripts/build-windows.sh" "$build"
-# One Wine prefix for the whole run, its server kept up between the test processes.
+# One Wine prefix for the whole run, its server kept up between the test processes. Every Wine
+# process of the run (CTest's, the comparisons', the corpus's) sees the tests' font set: the
+# build's pinned fontconfig configuration, in a prefix made under it (cmake/wine-run.sh). Wine
+# takes its font list once per server: a server left running from before is stopped first, so
+# the list is taken afresh, under that configuration.
 export KOVO_WINEPREFIX=$build/wine-prefix WINEPREFIX=$build/wine-prefix WINEARCH=win32 WINEDEBUG=-all
+export KOVO_WINE_FONTCONFIG=$build/tests/fonts/fonts.conf FONTCONFIG_FILE=$build/tests/fonts/fonts.conf
+wineserver -k 2>/dev/null || true
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 wineserver -p 30 2>/dev/null || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE soak
+# Mutants of the corpus metafiles through GDI at the card's photo and at 4000x3000 (KOVO_SOAK_MUTANTS).
+ctest --test-dir "$build" --output-on-failure -R '^metafile_soak_win$'
 if [ -x "$linux_build/tools/cardtool" ]; then
   KOVO_JOBS=$jobs bash "$root/tests/windows/compare_cardtool.sh" "$linux_build/tools/cardtool" \
     "$build/tools/cardtool.exe" "$corpus" "$build/cardtool-compare" || [ $? -eq 77 ]
@@ -28,4 +36,5 @@ if [ -x "$linux_build/tests/windows/gdi_corpus_score" ]; then
 else
   echo "skipped the metafile corpus under GDI: no scorer in $linux_build"
 fi
+python3 "$root/tests/windows/check_wine_fonts.py" "$root/cmake/wine-run.sh" "$KOVO_WINE_FONTCONFIG" "$KOVO_WINEPREFIX"
 echo "Windows tests passed under Wine in $(($(date +%s) - start)) s."

@@ -23,8 +23,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// shellapi after windows.h
-#include <shellapi.h>
+
+#include "command_line.h"
 #endif
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
@@ -43,7 +43,8 @@ namespace {
                "usage: cardtool compose [--first T] [--surname T] [--nick T] [--day N] [--month N] [--photo PATH] "
                "--out PATH\n"
                "       cardtool compose --fresh --out PATH\n"
-               "       cardtool render INPUT --out OUT.bmp [--size WxH]\n");
+               "       cardtool render INPUT --out OUT.bmp [--size WxH]\n"
+               "       cardtool --version\n");
   std::exit(2);
 }
 
@@ -133,19 +134,19 @@ int render(const Args& a) {
 char** utf8Arguments(int& argc) {
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
-  int n = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!wide) return nullptr;
-  for (int i = 0; i < n; ++i) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
-    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
+  for (const std::wstring& wide : cardtool::splitCommandLine(GetCommandLineW())) {
+    std::string a;
+    if (!wide.empty()) {
+      const int wideLen = static_cast<int>(wide.size());
+      const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
+      a.resize(static_cast<std::size_t>(len > 0 ? len : 0));
+      if (len > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, a.data(), len, nullptr, nullptr);
+    }
     args.push_back(std::move(a));
   }
-  LocalFree(wide);
   for (auto& a : args) pointers.push_back(a.data());
   pointers.push_back(nullptr);
-  argc = n;
+  argc = static_cast<int>(args.size());
   return pointers.data();
 }
 #endif
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   if (char** utf8 = utf8Arguments(argc)) argv = utf8;
 #endif
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("cardtool (Kovo Card Generator) %s\n", KOVO_VERSION);
+    return 0;
+  }
   setUpMetafiles();
   if (argc < 2) usage();
   const std::string cmd = argv[1];

@@ -8,6 +8,7 @@
 
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#include "metafile/limits.h"
 #include "metafile_module/player_entry.h"
 
 #ifndef KOVO_METAFILE_MODULE_FILE
@@ -85,7 +86,7 @@ std::shared_ptr<const Graphic> decodeWmfThroughModule(const std::shared_ptr<cons
 
 void useMetafileModule() {
   static const int owner = 0;
-  setMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule, &owner);
+  setMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule, &owner, metafile::kLimits.maxFileBytes);
 }
 
 }  // namespace kovo::cardtool

@@ -53,9 +53,19 @@ const FormDef<TForm2>& windowLayout() {
   return def;
 }
 
+// What the card says, for assistive technology: its pieces on screen are labels and pictures.
+std::string describeCard(const kovo::card::CardFace& face) {
+  return "Tessera numero " + face.numberHead + face.firstSeparator + face.dayCode + face.secondSeparator +
+         face.monthCode + ", soprannome " + face.nickname + ", nome " + face.fullName +
+         (face.photo ? ", con foto" : ", senza foto");
+}
+
 }  // namespace
 
-TForm2::TForm2() { loadLayout(*this, windowLayout()); }
+TForm2::TForm2() {
+  loadLayout(*this, windowLayout());
+  setAccessibleDescriber(*this, [this] { return describeCard(cardFace()); });
+}
 
 void TForm2::FormActivate(QObject*) {
   // The card rule is the library's: the labels and the photo take what it made of the entries.

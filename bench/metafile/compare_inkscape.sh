@@ -1,59 +1,124 @@
 #!/bin/sh
-# Times our playback of every corpus metafile (the benchmark, at 92x116 and 1000 px wide) and
-# Inkscape's conversion of the same file to a 1000-pixel-wide PNG, in one run, and prints both
-# per file with the totals.
-#   bench/metafile/compare_inkscape.sh BUILD_DIR [CORPUS_DIR]
-# Installs Inkscape with apt-get when it is missing (needs root).
+# Whole process against whole process: `cardtool render FILE --out X.bmp --size WxH` against
+# `inkscape FILE --export-type=png --export-width=1000`, for every corpus metafile, at the size
+# Inkscape's own PNG comes out (1000 pixels wide, the file's aspect). Each file is run ROUNDS
+# times per tool, the two tools interleaved, after one warm-up run each (page cache, Inkscape's
+# profile and font cache). Prints per file the median wall time of each tool with its spread
+# (min to max), and per format the medians, the spread of the per-file ratios and the load
+# average at the start and the end.
+#   bench/metafile/compare_inkscape.sh BUILD_DIR [CORPUS_DIR] [ROUNDS]   (ROUNDS defaults to 5)
+# The playback alone, in process, is bench_metafile (a Google Benchmark program beside cardtool
+# in BUILD_DIR/bench/metafile); it is not set against Inkscape, whose playback cannot be timed
+# apart from its process.
 set -eu
-build=${1:?usage: compare_inkscape.sh BUILD_DIR [CORPUS_DIR]}
+build=${1:?usage: compare_inkscape.sh BUILD_DIR [CORPUS_DIR] [ROUNDS]}
 corpus=${2:-$(dirname "$0")/../../../shared/corpus}
-bench="$build/bench/metafile/bench_metafile"
-[ -x "$bench" ] || { echo "build $bench first (configure with -DKOVO_BUILD_BENCH=ON)" >&2; exit 1; }
+rounds=${3:-5}
+cardtool="$build/tools/cardtool"
+[ -x "$cardtool" ] || { echo "compare_inkscape.sh: build $cardtool first" >&2; exit 1; }
 if ! command -v inkscape >/dev/null 2>&1; then
-  apt-get install -y inkscape >/dev/null
+  echo "compare_inkscape.sh: Inkscape is not installed (apt-get install inkscape); nothing compared"
+  exit 0
 fi
+[ -d "$corpus/wmf" ] || [ -d "$corpus/emf" ] || {
+  echo "compare_inkscape.sh: no metafile corpus at $corpus; nothing compared"
+  exit 0
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-QT_QPA_PLATFORM=offscreen "$bench" --benchmark_min_time=0.05 --benchmark_format=csv 2>/dev/null > "$work/ours.csv"
+exec /usr/bin/python3 - "$cardtool" "$corpus" "$rounds" "$work" <<'PY'
+import glob, os, statistics, struct, subprocess, sys, time
 
-: > "$work/inkscape.tsv"
-for f in "$corpus"/wmf/*.wmf "$corpus"/emf/*.emf; do
-  [ -f "$f" ] || continue
-  name="$(basename "$(dirname "$f")")/$(basename "$f")"
-  start=$(date +%s.%N)
-  if timeout 120 inkscape "$f" --export-type=png --export-width=1000 --export-filename="$work/out.png" >/dev/null 2>&1; then
-    ok=yes
-  else
-    ok=no
-  fi
-  end=$(date +%s.%N)
-  printf '%s\t%s\t%s\n' "$name" "$(echo "($end - $start) * 1000" | bc -l)" "$ok" >> "$work/inkscape.tsv"
-done
+cardtool, corpus, rounds, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+cpu = {}  # program -> CPU seconds (user + system) of every run
 
-/usr/bin/python3 - "$work/ours.csv" "$work/inkscape.tsv" <<'PY'
-import csv, statistics, sys
-ours = {}
-for r in csv.DictReader(l for l in open(sys.argv[1]) if not l.startswith('#')):
-    name, size = r['name'].rsplit('/', 1)
-    ours.setdefault(name, {})[size] = float(r['real_time'])
-ink = {}
-for line in open(sys.argv[2]):
-    name, ms, ok = line.rstrip('\n').split('\t')
-    ink[name] = (float(ms), ok == 'yes')
-print('%-40s %12s %12s %14s' % ('file', 'ours 92x116', 'ours 1000w', 'inkscape 1000w'))
-for name in sorted(ink):
-    o = ours.get(name, {})
-    ms, ok = ink[name]
-    print('%-40s %10.2fms %10.2fms %12.0fms%s' % (name, o.get('92x116', float('nan')), o.get('1000w', float('nan')), ms, '' if ok else ' (failed)'))
-for fmt in ('wmf', 'emf'):
-    names = [n for n in ink if n.startswith(fmt + '/') and n in ours and ink[n][1]]
+
+def timed(cmd):
+    # A blocking wait: subprocess's wait with a timeout polls, in steps of up to 50 ms.
+    start = time.monotonic()
+    child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.monotonic() - start
+    cpu.setdefault(cmd[0], []).append(usage.ru_utime + usage.ru_stime)
+    return elapsed, os.waitstatus_to_exitcode(status) == 0
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def inkscape(f):
+    out = os.path.join(work, "ink.png")
+    if os.path.exists(out):
+        os.remove(out)
+    t, ok = timed(["inkscape", f, "--export-type=png", "--export-width=1000",
+                   "--export-filename=" + out])
+    return t, ok and png_size(out)
+
+
+def ours(f, size):
+    return timed([cardtool, "render", f, "--out", os.path.join(work, "ours.bmp"),
+                  "--size", "%dx%d" % size])
+
+
+files = sorted(glob.glob(os.path.join(corpus, "wmf", "*.wmf")) + glob.glob(os.path.join(corpus, "emf", "*.emf")))
+load_start = os.getloadavg()
+# Warm-up: one run of each; Inkscape's PNG gives the size both tools then draw at.
+sizes, skipped = {}, []
+for f in files:
+    _, size = inkscape(f)
+    if not size:
+        skipped.append(f)
+        continue
+    sizes[f] = size
+    ours(f, size)
+cpu.clear()
+t_ours = {f: [] for f in sizes}
+t_ink = {f: [] for f in sizes}
+failed_ours = set()
+for r in range(rounds):
+    for f in sizes:
+        t, ok = ours(f, sizes[f])
+        if not ok:
+            failed_ours.add(f)
+        t_ours[f].append(t)
+        t_ink[f].append(inkscape(f)[0])
+load_end = os.getloadavg()
+
+
+def name(f):
+    return os.path.basename(os.path.dirname(f)) + "/" + os.path.basename(f)
+
+
+print("%-44s %11s %25s %25s %8s" % ("file", "size", "cardtool render, ms", "inkscape, ms", "ratio"))
+for f in sizes:
+    a, b = t_ours[f], t_ink[f]
+    print("%-44s %11s %8.1f (%6.1f-%6.1f) %8.0f (%6.0f-%6.0f) %8.1f%s" % (
+        name(f), "%dx%d" % sizes[f], 1e3 * statistics.median(a), 1e3 * min(a), 1e3 * max(a),
+        1e3 * statistics.median(b), 1e3 * min(b), 1e3 * max(b),
+        statistics.median(b) / statistics.median(a), " (cardtool failed)" if f in failed_ours else ""))
+for f in skipped:
+    print("%-44s Inkscape made no PNG: not compared" % name(f))
+print()
+print("whole processes, %d interleaved rounds after a warm-up, wall time; %d CPUs, load average "
+      "%.1f at the start, %.1f at the end" % (rounds, os.cpu_count(), load_start[0], load_end[0]))
+print("CPU time (user + system) per run, median over all runs: cardtool %.1f ms, inkscape %.0f ms" % (
+    1e3 * statistics.median(cpu[cardtool]), 1e3 * statistics.median(cpu["inkscape"])))
+for fmt in ("wmf", "emf"):
+    names = [f for f in sizes if name(f).startswith(fmt + "/") and f not in failed_ours]
     if not names:
         continue
-    a = [ours[n]['92x116'] for n in names]
-    b = [ours[n]['1000w'] for n in names]
-    c = [ink[n][0] for n in names]
-    print('%s: %d files Inkscape converted; median ours 92x116 %.2f ms, ours 1000w %.2f ms, inkscape 1000w %.0f ms (x%.0f)'
-          % (fmt, len(names), statistics.median(a), statistics.median(b), statistics.median(c),
-             statistics.median(c) / statistics.median(b)))
+    ratios = sorted(statistics.median(t_ink[f]) / statistics.median(t_ours[f]) for f in names)
+    q = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [ratios[0]] * 3
+    print("%s: %d files; median per file: cardtool %.1f ms, inkscape %.0f ms; inkscape / cardtool "
+          "per file: median x%.1f, quartiles x%.1f-x%.1f, range x%.1f-x%.1f" % (
+              fmt, len(names), 1e3 * statistics.median(statistics.median(t_ours[f]) for f in names),
+              1e3 * statistics.median(statistics.median(t_ink[f]) for f in names),
+              q[1], q[0], q[2], ratios[0], ratios[-1]))
 PY

@@ -3,6 +3,11 @@
 // sizes and layouts that the benchmark writes into a temporary folder of its own.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <utility>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +257,50 @@ void claimingRleAsPhoto(benchmark::State& state, bool rle24) {
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The same calls after the process sat idle for a few seconds, as a user's does between picking a
+// photo and saving the card: memory the system had just handed back is no longer at hand. The
+// pause is left out of the time.
+constexpr auto kIdle = std::chrono::seconds(3);
+
+void afterIdle(benchmark::State& state, void (*step)(const std::string& path, const std::string& out)) {
+  const std::string& path = gPhotos->file(PhotoFormat::Rgb24, {8000, 6000});
+  const std::string out = gPhotos->scratch("card.bmp").string();
+  step(path, out);  // the photo in the file cache
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(kIdle);
+    state.ResumeTiming();
+    step(path, out);
+  }
+}
+
+void readStep(const std::string& path, const std::string&) { benchmark::DoNotOptimize(readRegularFile(path)->data()); }
+
+void composeStep(const std::string& path, const std::string& out) {
+  card::Entries entries;
+  entries.photoPath = path;
+  entries.nickname = "Kovo";
+  card::CardFace face;
+  card::refreshCardFace(face, entries);
+  card::saveCard(card::composeCard(face), out);
+}
+
+// The yardstick: one plain read of the whole file into memory fresh from the system.
+void plainReadStep(const std::string& path, const std::string&) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::size_t>(in.tellg());
+  in.seekg(0);
+  std::unique_ptr<char[]> fresh(new char[size]);
+  in.read(fresh.get(), static_cast<std::streamsize>(size));
+  benchmark::DoNotOptimize(fresh.get());
+}
+
+void backToBack(benchmark::State& state, void (*step)(const std::string& path, const std::string& out)) {
+  const std::string& path = gPhotos->file(PhotoFormat::Rgb24, {8000, 6000});
+  const std::string out = gPhotos->scratch("card.bmp").string();
+  for (auto _ : state) step(path, out);
+}
+
 template <class... Args>
 benchmark::internal::Benchmark* add(const std::string& name, void (*fn)(benchmark::State&, Args...), Args... args) {
   return benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -278,6 +327,14 @@ void registerAll() {
   // An ordinary camera photo: both what a user waits for must stay well under a tenth of a second.
   add("twelveMegapixel/previewActivation/rgb24/4000x3000", previewActivation, PhotoFormat::Rgb24, PhotoSize{4000, 3000});
   add("twelveMegapixel/composeAndSave/rgb24/4000x3000", composeAndSave, PhotoFormat::Rgb24, PhotoSize{4000, 3000});
+  // The 144 MB photo back to back and after a pause, beside one plain read of it.
+  using Step = void (*)(const std::string&, const std::string&);
+  const std::pair<const char*, Step> steps[] = {
+      {"readRegularFile", readStep}, {"composeAndSave", composeStep}, {"plainReadIntoFreshMemory", plainReadStep}};
+  for (const auto& [name, step] : steps) {
+    add(std::string("144MB/backToBack/") + name, backToBack, step)->Repetitions(5)->ReportAggregatesOnly(true);
+    add(std::string("144MB/after3sIdle/") + name, afterIdle, step)->Iterations(5);
+  }
   // Files of a few bytes claiming 30000 x 30000: they must cost what their bytes and the frames do.
   add("claiming30000x30000/loadAndDraw/rle8", claimingRleAsPhoto, false);
   add("claiming30000x30000/loadAndDraw/rle24", claimingRleAsPhoto, true);

@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "dialogs.h"
 #include "fonts.h"
 #include "form.h"
 #include "graphics/error.h"
+#include "one_face.h"
 #include "qt_text.h"
+#include "start_light.h"
 
 namespace kovo::forms {
 namespace {
@@ -127,6 +130,17 @@ class MessageBox : public QMessageBox {
   }
 };
 
+// A box shows at most a few screenfuls: a longer text (a pasted path of a megabyte) keeps its
+// beginning and its end around an ellipsis, so Qt does not spend seconds laying out the rest.
+QString shownInBox(const std::string& text) {
+  constexpr qsizetype kKept = 4000;
+  const QString t = toQt(text);
+  if (t.size() <= 2 * kKept) return t;
+  const qsizetype head = t.at(kKept - 1).isHighSurrogate() ? kKept - 1 : kKept;
+  const qsizetype tail = t.at(t.size() - kKept).isLowSurrogate() ? kKept - 1 : kKept;
+  return t.left(head) + QChar(0x2026) + t.right(tail);
+}
+
 void showBox(QMessageBox::Icon icon, const std::string& text) {
   MessageBox box(boxParent());
   box.setIcon(icon);
@@ -143,9 +157,33 @@ void showBox(QMessageBox::Icon icon, const std::string& text) {
   QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   titleFont.setBold(true);
   const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
-  box.setMessage(toQt(text), titleWidth);
+  box.setMessage(shownInBox(text), titleWidth);
   Application::execModal(box, true);
 }
+
+// Every event passes here: an allocation that fails in one, wherever it is handled, is told
+// as the program tells it, once the event is over, and the program carries on.
+class Guarded : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      if (!told_) {
+        told_ = true;
+        QTimer::singleShot(0, this, [this] {
+          ShowError(kOutOfMemory);
+          told_ = false;
+        });
+      }
+      return true;
+    }
+  }
+
+ private:
+  bool told_ = false;
+};
 
 }  // namespace
 
@@ -206,7 +244,8 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-  auto app = std::make_unique<QApplication>(argc, argv);
+  std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
+  lightenMenuBarStart();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();
@@ -220,12 +259,9 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   }
   // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
   // desktop's theme gives fonts of their own are named, so the theme cannot override them.
-  const QFont font = qtFont(FontDef{});
-  QApplication::setFont(font);
-  for (const char* cls : {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
-                          "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
-                          "QAbstractItemView", "QListView", "QHeaderView"})
-    QApplication::setFont(font, cls);
+  holdFace(qtFont(FontDef{}), {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
+                               "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
+                               "QAbstractItemView", "QListView", "QHeaderView"});
   QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
   speakItalian();
   return app;
@@ -272,6 +308,8 @@ void Application::terminate() {
 void Application::dispatch(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const std::bad_alloc&) {
+    ShowError(kOutOfMemory);
   } catch (const std::exception& e) {
     ShowError(e.what());
   }

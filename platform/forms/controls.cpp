@@ -6,7 +6,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <limits>
 
 #include "fonts.h"
 #include "form.h"
@@ -43,21 +42,24 @@ void placeControl(QWidget& w, Form&, const Settings& s) {
   w.setEnabled(s.enabled);
 }
 
-Edit::Edit(Form& form, const Settings& s) : QLineEdit(form.client()) {
+Edit::Edit(Form& form, const Settings& s) : LineEdit(form.client()) {
   placeControl(*this, form, s);
-  // No limit unless the layout sets one (Qt's default stops at 32767 characters).
-  setMaxLength(s.maxLength > 0 ? s.maxLength : std::numeric_limits<int>::max());
+  // No limit unless the layout sets one.
+  if (s.maxLength > 0) setMaxLength(s.maxLength);
   if (s.color) setForeground(*this, QPalette::Text, *s.color);
-  QLineEdit::setText(toQt(s.text));
+  LineEdit::setText(toQt(s.text));
 }
 
 std::string Edit::text() const { return fromQt(QLineEdit::text()); }
 
-void Edit::setText(const std::string& utf8) { QLineEdit::setText(toQt(utf8)); }
+void Edit::setText(const std::string& utf8) { LineEdit::setText(toQt(utf8)); }
 
 ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
   placeControl(*this, form, s);
   setEditable(true);
+  // The edit fields' own control, with their rule: no length limit, and a cost that follows
+  // the text.
+  setLineEdit(new LineEdit(this));
   setInsertPolicy(QComboBox::NoInsert);
   // Typed text stays what was typed: no completion, and no item chosen because the text
   // matches one (Qt does that when editing ends).

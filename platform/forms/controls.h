@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "line_edit.h"
 #include "settings.h"
 
 class QButtonGroup;
@@ -17,8 +18,8 @@ namespace kovo::forms {
 
 class Form;
 
-// A single-line edit field.
-class Edit : public QLineEdit {
+// A single-line edit field, of any length unless the layout sets one.
+class Edit : public LineEdit {
  public:
   static constexpr SettingSet kSettings = kControlSettings | SettingSet{Setting::Text, Setting::Color, Setting::MaxLength};
   Edit(Form& form, const Settings& s);
@@ -27,7 +28,8 @@ class Edit : public QLineEdit {
   void setText(const std::string& utf8);
 };
 
-// An editable drop-down list. Its prompt text is no item; an item is selected only from the list
+// An editable drop-down list, whose text is as long as the user makes it, as an edit field's
+// is. Its prompt text is no item; an item is selected only from the list
 // (or by the program), never by typing, even text equal to an item's. With an item height set,
 // every row of the open list is that high.
 class ComboBox : public QComboBox {

@@ -31,6 +31,7 @@
 #include "form.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
+#include "named_file_dialog.h"
 #include "qt_text.h"
 
 namespace kovo::forms {
@@ -210,14 +211,18 @@ QStringList descriptionsFrom(std::string_view filter) {
 
 // A typed folder's name and Enter move the dialog into that folder; the name field is then
 // emptied, so that the next name typed is not added to the folder's.
-class PictureFileDialog : public QFileDialog {
+class PictureFileDialog : public NamedFileDialog {
  public:
-  using QFileDialog::QFileDialog;
+  using NamedFileDialog::NamedFileDialog;
   void accept() override {
     const QStringList files = selectedFiles();
-    const bool folder = !files.isEmpty() && QFileInfo(files.front()).isDir();
+    if (files.isEmpty() || !QFileInfo(files.front()).isDir()) {
+      NamedFileDialog::accept();
+      return;
+    }
+    // A folder is never taken as the answer: the dialog moves into it ("/dev/" too).
     QFileDialog::accept();
-    if (folder && isVisible() && result() != QDialog::Accepted)
+    if (isVisible() && result() != QDialog::Accepted)
       if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
   }
 };

@@ -29,7 +29,9 @@ QFont makeFont(const FontDef& f) {
   QFont q;
   if (f.name == "Comic Sans MS") {
     q.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
-    q.setStyleHint(QFont::Cursive);
+    // Without any of them the desktop's bold sans: fontconfig's "cursive" is a calligraphic
+    // italic (URW's Z003 here), nothing like a comic hand.
+    q.setStyleHint(QFont::SansSerif);
   } else if (f.name == "MS Sans Serif") {
     q.setFamily(QLatin1String(kOutlineFamily));
     q.setStyleHint(QFont::SansSerif);

@@ -19,7 +19,7 @@ void registerOutlineFaces();
 
 // The Qt font for a layout font. "MS Sans Serif" is our bitmap font's outline face at its pixel
 // size, drawn without antialiasing or hinting, so a control's text has the very pixels a label
-// gets; "Comic Sans MS" is the nearest installed face.
+// gets; "Comic Sans MS" is the nearest installed comic face, else the bold sans.
 QFont qtFont(const FontDef& font);
 // Our own bitmap font, which labels and the card share.
 const BitmapFont& bitmapFont(const FontDef& font);

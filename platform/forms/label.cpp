@@ -1,8 +1,10 @@
 #include "label.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "accessibility.h"
 #include "fonts.h"
 #include "form.h"
 #include "graphics/cp1252.h"
@@ -30,6 +32,10 @@ void Label::setCaption(const std::string& utf8) {
   setAccessibleName(toQt(utf8));
   fitToText();
   update();
+  // Assistive technology hears of the new text, and of the window's description made from it.
+  QAccessibleEvent named(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&named);
+  accessibleDescriptionChanged(*this);
 }
 
 void Label::fitToText() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accessibility.h"
 #include "application.h"
 #include "controls.h"
 #include "dialogs.h"
@@ -15,6 +16,7 @@
 #include "image.h"
 #include "label.h"
 #include "menu.h"
+#include "palette.h"
 #include "qt_text.h"
 #include "settings.h"
 #include "timer.h"
@@ -145,6 +147,7 @@ inline constexpr ControlKind<typename detail::FieldOf<decltype(Field)>::Form> co
 
 template <class F>
 void loadLayout(F& form, const FormDef<F>& def) {
+  installAccessibility();
   form.setObjectName(toQt(def.name));
   form.setBorderStyle(def.border);
   form.setCaption(std::string(def.caption));
@@ -160,6 +163,11 @@ void loadLayout(F& form, const FormDef<F>& def) {
     form.registerComponent(c.settings.name, made);
     if (auto* w = qobject_cast<QWidget*>(made)) {
       if (!dynamic_cast<Label*>(w)) w->setAccessibleName(QString::fromStdString(detail::accessibleNameFor(form, c.settings)));
+      // A combo box's edit field is read on its own too: it goes by the box's name.
+      if (auto* box = dynamic_cast<ComboBox*>(w); box && box->lineEdit()) box->lineEdit()->setAccessibleName(box->accessibleName());
+      if (QObject* heading = c.settings.headedBy.empty() ? nullptr : form.component(c.settings.headedBy))
+        w->setProperty(kHeadingProperty, QVariant::fromValue(heading));
+      keepContrast(*w, c.settings);
       if (c.settings.tab >= 0) stops.emplace_back(c.settings.tab, w);
     }
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace kovo::forms {
 namespace {
@@ -19,7 +20,10 @@ class FirstPaint : public QObject {
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
-      std::printf("shown %lld\n", static_cast<long long>(ns));
+      timespec cpu{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+      std::printf("shown %lld cpu %lld\n", static_cast<long long>(ns),
+                  static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
       std::fflush(stdout);
       QCoreApplication::exit(0);
     }

@@ -29,6 +29,8 @@ class InvalidGraphic : public Exception {
 inline constexpr const char* kBitmapInvalid = "Bitmap image is not valid";
 inline constexpr const char* kIconInvalid = "Icon image is not valid";
 inline constexpr const char* kMetafileInvalid = "Metafile is not valid";
+// What the user reads when an operation cannot have the memory it needs.
+inline constexpr const char* kOutOfMemory = "Out of memory";
 
 [[noreturn]] void throwBitmapInvalid(InvalidGraphic::Fault fault, std::string detail);
 [[noreturn]] void throwIconInvalid(InvalidGraphic::Fault fault, std::string detail);

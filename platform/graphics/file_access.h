@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -39,6 +41,19 @@ class ByteBuffer {
 // missing or unreadable file, a file too large for the memory we can have) fails at once with
 // "Cannot open file %s" and never blocks.
 std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path);
+
+// What a picture's kind makes of a file before it is read: given the file's first bytes (all of
+// it, or kFileHeadBytes) and its size, the number of bytes from its start that the picture needs
+// (at most the size; the rest is never read), or a throw of the kind's own error for a file no
+// valid picture of the kind could be. So a huge file is refused or cut short from its header
+// alone, before any memory is spent on it.
+using FileHeadCheck = std::function<std::uint64_t(std::span<const std::byte> head, std::uint64_t fileSize)>;
+// Enough for every header the checks read, an icon's directory of 65,535 entries included.
+inline constexpr std::size_t kFileHeadBytes = std::size_t{1} << 20;
+
+// readRegularFile, reading only what `check` says the picture needs; `check`'s throw passes
+// through unchanged, and the file is not read past its head.
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const FileHeadCheck& check);
 
 // Writes `bytes` as the whole contents of exactly `path` (a symbolic link is followed to the file
 // it names), by the first of these routes that can be taken:

@@ -28,17 +28,16 @@
 
 namespace kovo {
 
-// An anonymous mapping rather than the heap: its pages can be huge pages, which makes reading
-// a large photo several times faster than faulting in small pages. nullptr when no memory can
-// be had.
+// An anonymous mapping rather than the heap: its pages go back to the system the moment the
+// picture is freed. Ordinary pages, not huge ones: a huge page is quick to have only while the
+// system has one free at hand, which it seldom has after a few seconds idle (a 144 MB photo
+// then took 0.19 s on four threads against 0.08 s in ordinary pages; bench/photo). nullptr when
+// no memory can be had.
 std::shared_ptr<ByteBuffer> ByteBufferWriter::allocate(std::size_t size) {
   std::shared_ptr<ByteBuffer> buf(new ByteBuffer());
   if (size == 0) return buf;
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  if (size >= (std::size_t{2} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
-#endif
   buf->data_ = static_cast<std::byte*>(p);
   buf->size_ = size;
   buf->reserved_ = size;
@@ -85,30 +84,36 @@ std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std
 }
 
 // Most of the time of reading a large file goes to the kernel providing fresh pages for the
-// buffer (zeroed, and on a virtual machine often brought back from the host), not to copying:
-// a 144 MB photo takes 0.08 to 0.3 s on one thread here and 0.04 to 0.06 s on four, each
-// reading its own part. The parts are joined before the call returns, so nothing runs on after.
-std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t size) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// buffer (zeroed, and on a virtual machine often brought back from the host), not to copying,
+// and that work spreads over the processors: a 144 MB photo takes 0.12 s on one thread here,
+// 0.07 s on four and 0.03 to 0.04 s on six to eight, back to back or after a pause alike. One
+// part per processor, at most eight, each read by its own thread; the parts are joined before
+// the call returns, so nothing runs on after.
+// Reads [begin, end) of the file to the same place of `dst`; the bytes read from `begin`, short
+// where the file ended.
+std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin, std::size_t end) {
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts start on whole pages of any size
   constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
-  constexpr std::size_t kParts = 4;
-  if (size < kPartsFrom) return readRange(fd, dst, 0, size);
-  const std::size_t part = ((size + kParts - 1) / kParts + kHugePage - 1) / kHugePage * kHugePage;
-  std::array<std::optional<std::size_t>, kParts> got{};
+  constexpr std::size_t kMaxParts = 8;
+  const std::size_t size = end - begin;
+  const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  if (size < kPartsFrom || parts == 1) return readRange(fd, dst + begin, begin, size);
+  const std::size_t part = ((size + parts - 1) / parts + kAlign - 1) / kAlign * kAlign;
+  std::array<std::optional<std::size_t>, kMaxParts> got{};
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < kParts && i * part < size; ++i) {
-    const std::size_t at = i * part, n = std::min(part, size - at);
+  for (std::size_t i = 1; i < parts && i * part < size; ++i) {
+    const std::size_t at = begin + i * part, n = std::min(part, size - i * part);
     try {
       helpers.emplace_back([&got, fd, dst, at, n, i] { got[i] = readRange(fd, dst + at, at, n); });
     } catch (const std::system_error&) {
       got[i] = readRange(fd, dst + at, at, n);  // no thread to be had: this one reads it
     }
   }
-  got[0] = readRange(fd, dst, 0, std::min(part, size));
+  got[0] = readRange(fd, dst + begin, begin, std::min(part, size));
   for (auto& t : helpers) t.join();
   // The file is what the parts read up to the first one that came up short.
   std::size_t total = 0;
-  for (std::size_t i = 0; i < kParts && i * part < size; ++i) {
+  for (std::size_t i = 0; i < parts && i * part < size; ++i) {
     if (!got[i]) return std::nullopt;
     total += *got[i];
     if (*got[i] < std::min(part, size - i * part)) break;
@@ -118,7 +123,9 @@ std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t size)
 
 }  // namespace
 
-std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) { return readRegularFile(path, nullptr); }
+
+std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const FileHeadCheck& check) {
   auto fail = [&]() -> std::shared_ptr<const ByteBuffer> { throw Exception(formatMessage(kCannotOpenFile, path)); };
   if (path.empty() || path.find('\0') != std::string::npos) return fail();
   // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a file under another program's
@@ -127,14 +134,34 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path) {
   if (f.fd < 0) return fail();
   struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
-  if (static_cast<std::uint64_t>(st.st_size) > std::min<std::uint64_t>(physicalMemory(), SIZE_MAX)) return fail();
-  const auto size = static_cast<std::size_t>(st.st_size);
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t memory = std::min<std::uint64_t>(physicalMemory(), SIZE_MAX);
+
+  // A small file is read whole and then checked; of a larger one only the head is read first,
+  // and then no more than the check asks for.
+  std::vector<std::byte> head;
+  std::uint64_t want = fileSize;
+  if (check && fileSize > kFileHeadBytes) {
+    head.resize(kFileHeadBytes);
+    const auto got = readRange(f.fd, head.data(), 0, head.size());
+    if (!got) return fail();
+    head.resize(*got);
+    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
+  }
+  if (want > memory) return fail();
+  const auto size = static_cast<std::size_t>(want);
   auto buf = ByteBufferWriter::allocate(size);
   if (!buf) return fail();
-  const auto done = readInParts(f.fd, ByteBufferWriter::data(*buf), size);
+  std::byte* dst = ByteBufferWriter::data(*buf);
+  const std::size_t fromHead = std::min(head.size(), size);
+  if (fromHead) std::memcpy(dst, head.data(), fromHead);
+  head = {};
+  const auto done = readInParts(f.fd, dst, fromHead, size);
   if (!done) return fail();
   // A file that grew while we read it is taken at the size it had when opened.
-  ByteBufferWriter::shorten(*buf, *done);
+  ByteBufferWriter::shorten(*buf, fromHead + *done);
+  if (check && fileSize <= kFileHeadBytes)
+    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
   return buf;
 }
 
@@ -301,8 +328,42 @@ Route replaceThroughNamedFile(const Target& t, std::span<const std::byte> bytes)
   return Route::Failed;
 }
 
-// Over the existing file: the new bytes over the old, flushed, and only then cut to size, so a
-// failure part way leaves the file no shorter than it was.
+// Makes room on the disk for the file's new length before a byte of it changes. Where the file
+// system can reserve blocks (fallocate, keeping the file's size), the reservation covers every
+// byte; where it cannot, the part past the old end is written first, which changes nothing the
+// file held, and is cut off again when it does not fit. False, with the file as it was, when
+// the disk has no room.
+bool reserveInPlace(int fd, std::size_t oldSize, std::span<const std::byte> bytes) {
+  int error = 0;
+#ifdef FALLOC_FL_KEEP_SIZE
+  while ((error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno) == EINTR) {
+  }
+  if (error == 0) return true;
+#else
+  error = EOPNOTSUPP;
+#endif
+  if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) {
+    // Blocks it took before running out are given back.
+    (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+    return false;
+  }
+  if (bytes.size() <= oldSize) return true;
+  std::size_t done = oldSize;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ::fsync(fd) == 0;
+}
+
+// Over the existing file: room for the new length first, then the new bytes over the old in
+// one write, flushed, and only then cut to size. A disk without room fails the save with the
+// old bytes intact; a failure part way leaves the file no shorter than it was.
 Route writeInPlace(const Target& t, std::span<const std::byte> bytes) {
   Fd f{::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
   if (f.fd < 0) return Route::Failed;
@@ -310,6 +371,7 @@ Route writeInPlace(const Target& t, std::span<const std::byte> bytes) {
   // Still the file we looked at, not something swapped in since.
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev)
     return Route::Failed;
+  if (!reserveInPlace(f.fd, static_cast<std::size_t>(st.st_size), bytes)) return Route::Failed;
   if (!writeAll(f.fd, bytes) || ::fsync(f.fd) != 0) return Route::Failed;
   if (::ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(f.fd) != 0) return Route::Failed;
   return ::close(std::exchange(f.fd, -1)) == 0 ? Route::Done : Route::Failed;

@@ -1,15 +1,15 @@
 #include "picture.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
 
+#include "ascii_case.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "error.h"
 #include "graphic.h"
 #include "ico_reader.h"
+#include "picture_head.h"
 
 namespace kovo {
 namespace {
@@ -22,17 +22,13 @@ std::shared_ptr<const Graphic> noMetafilePlayer(const std::shared_ptr<const Byte
 struct MetafileDecoders {
   std::mutex lock;
   GraphicDecoder emf = noMetafilePlayer, wmf = noMetafilePlayer;
+  std::uint64_t maxFileBytes = UINT64_MAX;
   const void* owner = nullptr;
 };
 
 MetafileDecoders& metafileDecoders() {
   static MetafileDecoders table;
   return table;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 // A decoder of one kind's graphic, as the table's decoder of any graphic.
@@ -46,17 +42,26 @@ using IconFileDecoder = std::shared_ptr<const IconGraphic> (*)(const std::shared
 
 }  // namespace
 
-void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner) {
+void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner, std::uint64_t maxFileBytes) {
   MetafileDecoders& t = metafileDecoders();
   std::lock_guard guard(t.lock);
   if (t.owner == owner && owner) return;
   if (t.owner || !owner || !emf || !wmf) throw std::logic_error("the metafile decoders are set up once per process");
   t.emf = std::move(emf);
   t.wmf = std::move(wmf);
+  t.maxFileBytes = maxFileBytes;
   t.owner = owner;
 }
 
-GraphicDecoder decoderForFileName(const std::string& path) {
+namespace {
+
+// A kind of picture file: its decoder, and what its head says of the bytes it needs.
+struct PictureKind {
+  GraphicDecoder decode;
+  FileHeadCheck check;
+};
+
+PictureKind kindForFileName(const std::string& path) {
   // The extension is what follows the last dot of the file's own name: a dot in a folder's name
   // ("photos.bmp/me") starts no extension. On Windows a backslash separates folders too.
 #ifdef _WIN32
@@ -67,21 +72,28 @@ GraphicDecoder decoderForFileName(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  const std::string key = lower(ext);
-  if (key == "bmp") return asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>;
-  if (key == "ico") return asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>;
+  const std::string key = asciiLower(ext);
+  if (key == "bmp") return {asAnyGraphic<static_cast<FileDecoder>(decodeBmp)>, bmpBytesNeeded};
+  if (key == "ico") return {asAnyGraphic<static_cast<IconFileDecoder>(decodeIco)>, icoBytesNeeded};
   if (key == "emf" || key == "wmf") {
     MetafileDecoders& t = metafileDecoders();
     std::lock_guard guard(t.lock);
-    return key == "emf" ? t.emf : t.wmf;
+    const std::uint64_t limit = t.maxFileBytes;
+    if (key == "emf")
+      return {t.emf, [limit](std::span<const std::byte> head, std::uint64_t size) { return emfBytesNeeded(head, size, limit); }};
+    return {t.wmf, [limit](std::span<const std::byte> head, std::uint64_t size) { return wmfBytesNeeded(head, size, limit); }};
   }
   throw Exception(formatMessage(kUnknownExtension, ext));
 }
 
+}  // namespace
+
+GraphicDecoder decoderForFileName(const std::string& path) { return kindForFileName(path).decode; }
+
 void Picture::LoadFromFile(const std::string& path) {
-  GraphicDecoder decode = decoderForFileName(path);
-  auto file = readRegularFile(path);
-  graphic_ = decode(file);
+  PictureKind kind = kindForFileName(path);
+  auto file = readRegularFile(path, kind.check);
+  graphic_ = kind.decode(file);
 }
 
 void Picture::SaveToFile(const std::string& path) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,10 @@ using GraphicDecoder = std::function<std::shared_ptr<const Graphic>(const std::s
 // ".emf" and ".wmf" fail with the metafile message. `owner` names the set-up: repeating it changes
 // nothing, and a second set-up with another owner is a programming error (std::logic_error), so
 // no part of a process can swap the decoders under another.
-void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner);
+// `maxFileBytes` is the largest file the decoders take: a larger one is refused with the
+// metafile message before it is read.
+void setMetafileDecoders(GraphicDecoder emf, GraphicDecoder wmf, const void* owner,
+                         std::uint64_t maxFileBytes = UINT64_MAX);
 
 // The decoder for a file name's extension (after the last dot of its last path element,
 // compared without regard to case); throws "Unknown picture file extension (.%s)" for any other.

@@ -55,12 +55,50 @@ std::vector<std::byte> checkedEmf(const MetafileGraphic& mf) {
   }
   put32(out, 48, static_cast<std::uint32_t>(out.size()));  // nBytes
   put32(out, 52, count);                                   // nRecords
-  // The frame, in hundredths of a millimetre (inclusive), where the loader placed the picture.
+  // The handle table GDI makes holds the metafile itself in entry 0: never fewer than one entry.
+  put16(out, 56, static_cast<std::uint16_t>(std::clamp<std::uint32_t>(mf.objectCount(), 1, 0xFFFF)));
+  // No description, palette or pixel format for GDI to read from where the header says.
+  put32(out, 60, 0);  // nDescription
+  put32(out, 64, 0);  // offDescription
+  put32(out, 68, 0);  // nPalEntries
+  if (headerSize >= 100) {
+    put32(out, 88, 0);  // cbPixelFormat
+    put32(out, 92, 0);  // offPixelFormat
+    put32(out, 96, 0);  // bOpenGL
+  }
+  // The reference device: the file's own where it is of a plausible size, else one of the
+  // loader's pixels per millimetre within reason, so that the frame and the metric mapping modes
+  // map onto the target by bounded factors.
   const Frame& f = mf.frame();
-  const std::int32_t frame[4] = {static_cast<std::int32_t>(std::lround(f.left / f.pxPerMmX * 100)),
-                                 static_cast<std::int32_t>(std::lround(f.top / f.pxPerMmY * 100)),
-                                 static_cast<std::int32_t>(std::lround(f.right / f.pxPerMmX * 100)) - 1,
-                                 static_cast<std::int32_t>(std::lround(f.bottom / f.pxPerMmY * 100)) - 1};
+  std::int32_t device[4];
+  std::memcpy(device, out.data() + 72, sizeof device);
+  const auto plausible = [](std::int32_t v) { return v >= 1 && v <= 100'000; };
+  const auto ratio = [](double pxPerMm) { return std::isfinite(pxPerMm) ? std::clamp(pxPerMm, 1.0 / 64, 1024.0) : 96 / 25.4; };
+  const double rx = ratio(f.pxPerMmX), ry = ratio(f.pxPerMmY);
+  if (!std::all_of(std::begin(device), std::end(device), plausible) || rx != f.pxPerMmX || ry != f.pxPerMmY) {
+    constexpr std::int32_t kMm = 10000;
+    const std::int32_t made[4] = {static_cast<std::int32_t>(std::lround(rx * kMm)), static_cast<std::int32_t>(std::lround(ry * kMm)),
+                                  kMm, kMm};
+    std::memcpy(out.data() + 72, made, sizeof made);
+    if (headerSize >= 108) {
+      put32(out, 100, kMm * 1000);  // szlMicrometers
+      put32(out, 104, kMm * 1000);
+    }
+  } else if (headerSize >= 108) {  // micrometres where GDI finds them, after the description is gone
+    std::int32_t um[2];
+    std::memcpy(um, out.data() + 100, sizeof um);
+    if (!(um[0] >= 1 && um[1] >= 1 && um[0] <= 100'000'000 && um[1] <= 100'000'000)) {
+      put32(out, 100, static_cast<std::uint32_t>(device[2]) * 1000);
+      put32(out, 104, static_cast<std::uint32_t>(device[3]) * 1000);
+    }
+  }
+  // The frame, in hundredths of a millimetre (inclusive), where the loader placed the picture.
+  const auto hundredths = [](double px, double pxPerMm) {
+    const double v = std::round(px / pxPerMm * 100);
+    return static_cast<std::int32_t>(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0);
+  };
+  const std::int32_t frame[4] = {hundredths(f.left, rx), hundredths(f.top, ry), hundredths(f.right, rx) - 1,
+                                 hundredths(f.bottom, ry) - 1};
   std::memcpy(out.data() + 24, frame, sizeof frame);
   return out;
 }
@@ -86,18 +124,34 @@ std::vector<std::byte> checkedWmf(const MetafileGraphic& mf) {
 }
 
 // GDI trusts the object indexes of a record to lie within the file's object table (reading and
-// writing past it otherwise): a record naming an object outside it is not played. The loader
-// has checked each record's size, so the index fields are there.
+// writing past it otherwise) and a stock object's number to name one that exists: a record naming
+// anything else is not played. Entry 0 is the metafile itself. Only SELECTOBJECT may name a stock
+// object (any of them) and SELECTPALETTE the default palette; a DELETEOBJECT of a stock object
+// means nothing and is not played.
+bool stockObjectExists(DWORD number) { return number <= 19 && number != 9; }  // WHITE_BRUSH ... DC_PEN
+
 bool emfObjectsInTable(const ENHMETARECORD* record, int objects) {
-  const auto index = [&] { return record->dParm[0]; };
+  const std::uint64_t size = record->nSize;
+  const auto at = [&](std::uint64_t offset) -> std::uint64_t {  // beyond the record: no index
+    if (offset + 4 > size) return 0xFFFFFFFFu;
+    std::uint32_t v = 0;
+    std::memcpy(&v, reinterpret_cast<const std::byte*>(record) + offset, 4);
+    return v;
+  };
+  const auto ours = [&](std::uint64_t index) { return index > 0 && index < static_cast<std::uint64_t>(objects); };
+  const std::uint64_t index = at(8);
   switch (record->iType) {
     case 37:  // SELECTOBJECT
-    case 40:  // DELETEOBJECT
+      return (index & 0x80000000u) ? stockObjectExists(static_cast<DWORD>(index & 0x7FFFFFFFu)) : ours(index);
     case 48:  // SELECTPALETTE
-      return (index() & 0x80000000u) || index() < static_cast<DWORD>(objects);  // a stock object, or ours
+      return index == (0x80000000u | DEFAULT_PALETTE) || ours(index);
+    case 40:   // DELETEOBJECT
     case 38: case 39: case 49: case 82: case 93: case 94: case 95: case 99: case 122:  // the CREATE... records
-    case 50: case 51:  // SETPALETTEENTRIES, RESIZEPALETTE
-      return index() > 0 && index() < static_cast<DWORD>(objects);  // 0 is the metafile itself
+    case 50: case 51:    // SETPALETTEENTRIES, RESIZEPALETTE
+    case 100: case 101:  // SETCOLORSPACE, DELETECOLORSPACE
+      return ours(index);
+    case 71: case 72:  // FILLRGN, FRAMERGN: bounds, region size, brush
+      return ours(at(28));
     default:
       return true;
   }
@@ -281,26 +335,73 @@ bool wmfCountsWithin(const METARECORD* record) {
   }
 }
 
+// The mapping GDI applies now, from the records' logical coordinates to the DIB's pixels: the
+// world transform, then the window and the viewport, in doubles (GDI's own integers would
+// overflow for the very mappings worth refusing).
+struct Mapping {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a x + c y + e, y' = b x + d y + f
+  bool ok = true;
+  double x(double lx, double ly) const { return a * lx + c * ly + e; }
+  double y(double lx, double ly) const { return b * lx + d * ly + f; }
+  // How far one logical unit reaches on the device, at most.
+  double scale() const { return std::max(std::hypot(a, b), std::hypot(c, d)); }
+};
+
+Mapping currentMapping(HDC dc) {
+  Mapping m;
+  XFORM w{1, 0, 0, 1, 0, 0};
+  POINT wo{}, vo{};
+  SIZE we{1, 1}, ve{1, 1};
+  if (!GetWorldTransform(dc, &w)) w = XFORM{1, 0, 0, 1, 0, 0};
+  if (!GetWindowOrgEx(dc, &wo) || !GetWindowExtEx(dc, &we) || !GetViewportOrgEx(dc, &vo) || !GetViewportExtEx(dc, &ve) ||
+      we.cx == 0 || we.cy == 0) {
+    m.ok = false;
+    return m;
+  }
+  const double sx = double(ve.cx) / we.cx, sy = double(ve.cy) / we.cy;
+  m.a = w.eM11 * sx, m.c = w.eM21 * sx, m.e = (double(w.eDx) - wo.x) * sx + vo.x;
+  m.b = w.eM12 * sy, m.d = w.eM22 * sy, m.f = (double(w.eDy) - wo.y) * sy + vo.y;
+  for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) m.ok = m.ok && std::isfinite(v);
+  return m;
+}
+
 // What one playback keeps between records: how deep SaveDC has gone (a RestoreDC below the bottom
-// is not played), and the widest pen worth drawing, in device pixels: a pen wider than the
-// target and its surroundings paints nothing more, only takes GDI longer.
-// Drawing work is counted as the Qt player counts it, in points weighted by the width of the pen
-// that draws them, and playback stops where the budget runs out: Windows' GDI (and Wine's far
-// more) takes time in proportion, and no file may keep the program drawing for minutes.
+// is not played), the sizes of the pens and fonts at each object index, and the work done.
+// Drawing work is counted in points weighted by the width of the pen that draws them, edges by the
+// rows they cross, areas by their pixels inside the target and text by its glyphs' size, all under
+// the mapping GDI applies; playback stops where the budget runs out: Windows' GDI (and Wine's far
+// more) takes time and memory in proportion, and no file may keep the program drawing for minutes.
 struct Playback {
   long depth = 0;
-  long widestPen = 0;
+  double width = 1, height = 1;  // of the DIB drawn into
+  // The widest pen worth drawing, in device pixels: one wider than the target and its surroundings
+  // paints nothing more, and one of a few thousand pixels takes GDI hundreds of megabytes.
+  double widestPen = 0;
+  // How far outside the target a drawn point may lie, and the largest glyphs drawn, in device pixels.
+  double reach = 0, largestFont = 0;
   std::vector<double> penWidth;  // device pixels of the pen at each object index, 0 for no pen
+  struct Font {
+    double height = 0, width = 0;  // logical
+    bool set = false;
+  };
+  std::vector<Font> fonts;
+  int font = -1;                 // the index of the font selected now, -1 for a stock one
+  Font wmfFont;                  // a WMF's font made last
   double pen = 1;                // of the pen selected now
   double work = 0;
+
+  void sizeTables(int objects) {
+    if (penWidth.size() != static_cast<std::size_t>(objects)) {
+      penWidth.assign(static_cast<std::size_t>(objects), 0);
+      fonts.assign(static_cast<std::size_t>(objects), Font{});
+    }
+  }
 };
 
 constexpr double kWorkBudget = 8'000'000;
 
-double devicePenWidth(HDC dc, LONG logical) {
-  POINT p[2] = {{0, 0}, {logical, 0}};
-  if (!LPtoDP(dc, p, 2)) return 1;
-  return std::max(1.0, std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y)));
+double devicePenWidth(const Mapping& m, LONG logical) {
+  return std::max(1.0, std::fabs(double(logical)) * m.scale());
 }
 
 // The points an EMF drawing record draws, 0 for the others.
@@ -315,12 +416,12 @@ std::uint64_t emfPoints(const ENHMETARECORD* record) {
   }
 }
 
-// The pen width `logical` capped at the playback's widest, in the DC's logical units now.
-LONG cappedPenWidth(HDC dc, LONG logical, const Playback& pb) {
-  POINT p[2] = {{0, 0}, {pb.widestPen, 0}};
-  if (!DPtoLP(dc, p, 2)) return logical;
-  const double limit = std::max(1.0, std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y)));
-  return std::abs(double(logical)) > limit ? static_cast<LONG>(limit) : logical;
+// The pen width `logical` capped at the playback's widest, in the logical units of `m`.
+LONG cappedPenWidth(const Mapping& m, LONG logical, const Playback& pb) {
+  const double scale = m.scale();
+  if (!(scale > 0)) return std::abs(logical) > 1 ? 1 : logical;
+  const double limit = std::max(1.0, std::floor(pb.widestPen / scale));
+  return std::fabs(double(logical)) > limit ? static_cast<LONG>(std::min(limit, 2e9)) : logical;
 }
 
 // Whether a RestoreDC of `relative` (negative: that many levels up) has a level to go back to.
@@ -331,64 +432,265 @@ bool restoreWithin(Playback& pb, long relative) {
   return true;
 }
 
-// A curved shape whose box, on the device, is many times larger than the target shows at most
-// a nearly straight sliver of its outline there, and costs GDI time in proportion to its size:
-// it is not drawn.
-bool shapeWithinReach(HDC dc, LONG left, LONG top, LONG right, LONG bottom, const Playback& pb) {
-  POINT p[2] = {{left, top}, {right, bottom}};
-  if (!LPtoDP(dc, p, 2)) return true;
-  const double reach = 32.0 * double(pb.widestPen);
-  return std::abs(double(p[1].x) - p[0].x) <= reach && std::abs(double(p[1].y) - p[0].y) <= reach;
+// The device extent of what a record draws: its points under the mapping, checked to lie within
+// the playback's reach, and what GDI's work on them comes to.
+class Extent {
+ public:
+  Extent(const Mapping& m, const Playback& pb) : m_(m), pb_(pb) {}
+  // A point of a figure; `joined` when it continues the figure from the previous point.
+  void add(double lx, double ly, bool joined = true) {
+    const double x = m_.x(lx, ly), y = m_.y(lx, ly);
+    if (!(x >= -pb_.reach && x <= pb_.width + pb_.reach && y >= -pb_.reach && y <= pb_.height + pb_.reach)) inside_ = false;
+    if (any_ && joined) {
+      rows_ += std::fabs(y - ly_);
+      length_ += std::hypot(x - lx_, y - ly_);
+    }
+    lx_ = x, ly_ = y, any_ = true;
+    minX_ = std::min(minX_, x), maxX_ = std::max(maxX_, x), minY_ = std::min(minY_, y), maxY_ = std::max(maxY_, y);
+  }
+  void box(double l, double t, double r, double b) {
+    add(l, t, false), add(r, t), add(r, b), add(l, b), add(l, t);
+  }
+  bool inside() const { return inside_ && m_.ok; }
+  double rows() const { return rows_; }      // edge-row crossings: a fill's scan conversion
+  double length() const { return length_; }  // a stroke's length
+  // The pixels of the box it covers inside the target.
+  double area() const {
+    if (!any_) return 0;
+    const double w = std::min(maxX_, pb_.width) - std::max(minX_, 0.0), h = std::min(maxY_, pb_.height) - std::max(minY_, 0.0);
+    return w > 0 && h > 0 ? w * h : 0;
+  }
+  double span() const { return any_ ? std::max(maxX_ - minX_, maxY_ - minY_) : 0; }
+
+ private:
+  const Mapping& m_;
+  const Playback& pb_;
+  bool inside_ = true, any_ = false;
+  double lx_ = 0, ly_ = 0, rows_ = 0, length_ = 0;
+  double minX_ = 1e300, maxX_ = -1e300, minY_ = 1e300, maxY_ = -1e300;
+};
+
+// Work units of the parts of a drawing (a unit is one thin point of a polyline).
+constexpr double kPerRow = 0.25;        // an edge crossing a row of pixels
+constexpr double kPerPixel = 1.0 / 16;  // a pixel filled or copied inside the target
+constexpr double kPerLength = 0.25;     // a pixel of outline, per pixel of pen width / 4
+constexpr double kPerSourcePixel = 1.0 / 8;
+
+double strokeWork(const Extent& e, double pen) { return e.length() * kPerLength * (1 + pen / 4); }
+
+// A text record's glyphs: the selected font under the mapping within the largest drawn.
+bool fontWithinReach(const Mapping& m, const Playback& pb, const Playback::Font& font, std::uint64_t chars, double& work) {
+  double h = 16, w = 0;  // a stock font: about 16 logical units high
+  if (font.set) {
+    h = font.height == 0 ? 16 : std::fabs(font.height);
+    w = std::fabs(font.width);
+  }
+  const double em = std::max(h, w) * m.scale();
+  if (!m.ok || !(em <= pb.largestFont)) return false;
+  work += double(chars) * (4 + em * em / 64);
+  return true;
+}
+
+bool textWithinReach(const Mapping& m, const Playback& pb, std::uint64_t chars, double& work) {
+  const bool ours = pb.font >= 0 && static_cast<std::size_t>(pb.font) < pb.fonts.size();
+  return fontWithinReach(m, pb, ours ? pb.fonts[static_cast<std::size_t>(pb.font)] : Playback::Font{}, chars, work);
+}
+
+// An EMF RGNDATA at `at` within `r`: its rectangles within its size, its bounds within reach.
+bool emfRegionWithin(const Within& r, std::uint64_t at, std::uint64_t bytes, Extent& e, double& work) {
+  if (bytes < 32 || !r.part(at, bytes)) return false;
+  const std::uint64_t count = r.u32(at + 8);
+  if (count > (bytes - 32) / 16) return false;
+  const auto i32 = [&](std::uint64_t o) { return double(static_cast<std::int32_t>(r.u32(o))); };
+  e.box(i32(at + 16), i32(at + 20), i32(at + 24), i32(at + 28));
+  work += double(count) * 4 + e.rows() * kPerRow + e.area() * kPerPixel;
+  return e.inside();
+}
+
+// Whether an EMF record draws within reach of the target, and the work it adds.
+bool emfDrawingWithinReach(HDC dc, const ENHMETARECORD* record, const Mapping& m, const Playback& pb, double& work) {
+  const Within r(record, record->nSize);
+  const auto i32 = [&](std::uint64_t at) { return double(static_cast<std::int32_t>(r.u32(at))); };
+  const auto i16 = [&](std::uint64_t at) { return double(static_cast<std::int16_t>(r.u16(at))); };
+  Extent e(m, pb);
+  const std::uint32_t t = record->iType;
+  switch (t) {
+    case 2: case 3: case 4: case 5: case 6: case 56:  // POLYBEZIER ... POLYLINETO, POLYDRAW
+    case 85: case 86: case 87: case 88: case 89: case 92: {  // and the 16-bit forms
+      const bool small = t >= 85;
+      const std::uint64_t n = r.u32(24);
+      for (std::uint64_t i = 0; i < n; ++i)
+        small ? e.add(i16(28 + 4 * i), i16(30 + 4 * i)) : e.add(i32(28 + 8 * i), i32(32 + 8 * i));
+      work += e.rows() * kPerRow + strokeWork(e, pb.pen) + (t == 3 || t == 86 ? e.area() * kPerPixel : 0);
+      return e.inside();
+    }
+    case 7: case 8: case 90: case 91: {  // POLYPOLYLINE, POLYPOLYGON and the 16-bit forms
+      const bool small = t >= 90;
+      const std::uint64_t polys = r.u32(24);
+      std::uint64_t at = 32 + 4 * polys;
+      for (std::uint64_t p = 0; p < polys; ++p) {
+        const std::uint64_t n = r.u32(32 + 4 * p);
+        for (std::uint64_t i = 0; i < n; ++i, at += small ? 4 : 8)
+          small ? e.add(i16(at), i16(at + 2), i > 0) : e.add(i32(at), i32(at + 4), i > 0);
+      }
+      work += e.rows() * kPerRow + strokeWork(e, pb.pen) + (t == 8 || t == 91 ? e.area() * kPerPixel : 0);
+      return e.inside();
+    }
+    case 54: {  // LINETO, from the current position
+      POINT from{};
+      GetCurrentPositionEx(dc, &from);
+      e.add(from.x, from.y, false);
+      e.add(i32(8), i32(12));
+      work += strokeWork(e, pb.pen);
+      return e.inside();
+    }
+    case 15: case 27: case 53:  // SETPIXELV, MOVETOEX, EXTFLOODFILL: a point
+      e.add(i32(8), i32(12));
+      if (t == 53) work += pb.width * pb.height * kPerPixel * 4;
+      return e.inside();
+    case 42: case 43: case 44: case 45: case 46: case 47: case 55: {  // ELLIPSE ... ARCTO: a box
+      e.box(i32(8), i32(12), i32(16), i32(20));
+      if (t >= 45) e.add(i32(24), i32(28), false), e.add(i32(32), i32(36), false);
+      // A curve's outline: about three times the box's longer side.
+      work += 3 * e.span() * kPerLength * (1 + pb.pen / 4) + e.area() * kPerPixel + e.span() * kPerRow;
+      return e.inside();
+    }
+    case 41: {  // ANGLEARC: centre and radius
+      const double cx = i32(8), cy = i32(12), radius = double(r.u32(16));
+      e.box(cx - radius, cy - radius, cx + radius, cy + radius);
+      work += 7 * e.span() * kPerLength * (1 + pb.pen / 4);
+      return e.inside();
+    }
+    case 83: case 84: {  // EXTTEXTOUTA/W: the reference point and the glyphs
+      e.add(i32(36), i32(40));
+      return e.inside() && textWithinReach(m, pb, r.u32(44), work);
+    }
+    case 76: case 77: case 78: case 114: case 116: case 81: case 80: case 79: {  // the bitmaps' targets
+      if (t == 79) {  // PLGBLT: three corners
+        for (int i = 0; i < 3; ++i) e.add(i32(24 + 8 * i), i32(28 + 8 * i), false);
+      } else if (t == 81) {  // STRETCHDIBITS
+        e.box(i32(24), i32(28), i32(24) + i32(72), i32(28) + i32(76));
+      } else if (t == 80) {  // SETDIBITSTODEVICE: the source's size
+        e.box(i32(24), i32(28), i32(24) + i32(40), i32(28) + i32(44));
+      } else {
+        e.box(i32(24), i32(28), i32(24) + i32(32), i32(28) + i32(36));
+      }
+      // The source: its pixels, as the header in the record claims them (checked to fit).
+      const std::uint64_t bmiAt = t == 80 || t == 81 ? 48 : t == 76 || t == 78 ? 84 : 100;
+      if (r.has(bmiAt + 16) && r.u32(bmiAt + 4) >= 40) {
+        const std::uint64_t offBmi = r.u32(bmiAt);
+        const double w = std::fabs(double(static_cast<std::int32_t>(r.u32(offBmi + 4))));
+        const double h = std::fabs(double(static_cast<std::int32_t>(r.u32(offBmi + 8))));
+        work += w * h * kPerSourcePixel;
+      }
+      work += e.area() * kPerPixel;
+      return e.inside();
+    }
+    case 71: return emfRegionWithin(r, 32, r.u32(24), e, work);  // FILLRGN
+    case 72: return emfRegionWithin(r, 40, r.u32(24), e, work) &&  // FRAMERGN: and its stroke
+                    std::fabs(i32(32)) * m.scale() <= pb.widestPen && std::fabs(i32(36)) * m.scale() <= pb.widestPen;
+    case 73: case 74: return emfRegionWithin(r, 28, r.u32(24), e, work);  // INVERTRGN, PAINTRGN
+    case 75: {  // EXTSELECTCLIPRGN: none (RGN_COPY resets the clip), or a region
+      const std::uint64_t bytes = r.u32(8);
+      return bytes == 0 || emfRegionWithin(r, 16, bytes, e, work);
+    }
+    case 118: {  // GRADIENTFILL: the vertices
+      const std::uint64_t n = r.u32(24);
+      for (std::uint64_t i = 0; i < n; ++i) e.add(i32(36 + 16 * i), i32(40 + 16 * i), false);
+      work += double(r.u32(28)) * 16 + e.area() * kPerPixel * 2;
+      return e.inside();
+    }
+    default:
+      return true;
+  }
+}
+
+bool emfDraws(std::uint32_t t) {
+  switch (t) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 15: case 27: case 41: case 42: case 43: case 44:
+    case 45: case 46: case 47: case 53: case 54: case 55: case 56: case 71: case 72: case 73: case 74: case 75:
+    case 76: case 77: case 78: case 79: case 80: case 81: case 83: case 84: case 85: case 86: case 87: case 88:
+    case 89: case 90: case 91: case 92: case 114: case 116: case 118:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A font's escapement and orientation, in tenths of a degree, within one turn either way (a
+// copy's field at `at`).
+void oneTurn(std::byte* at) {
+  std::int32_t v = 0;
+  std::memcpy(&v, at, 4);
+  if (v > 3600 || v < -3600) v %= 3600;
+  std::memcpy(at, &v, 4);
 }
 
 int CALLBACK playEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int objects, LPARAM data) {
   auto& pb = *reinterpret_cast<Playback*>(data);
   if (!emfObjectsInTable(record, objects) || !emfCountsWithin(record)) return 1;
-  switch (record->iType) {
-    case 42: case 44: case 45: case 46: case 47: case 55: {  // ELLIPSE, ROUNDRECT, ARC, CHORD, PIE, ARCTO
-      const auto* box = reinterpret_cast<const LONG*>(record->dParm);
-      if (!shapeWithinReach(dc, box[0], box[1], box[2], box[3], pb)) return 1;
-      break;
-    }
-    default:
-      break;
-  }
-  if (record->iType == 33) {  // SAVEDC
+  const std::uint32_t t = record->iType;
+  const Mapping m = currentMapping(dc);
+  double work = 1 + double(emfPoints(record)) * (1 + pb.pen / 4);
+  if (emfDraws(t) && !emfDrawingWithinReach(dc, record, m, pb, work)) return 1;
+  if (t == 33) {  // SAVEDC
     if (pb.depth >= static_cast<long>(kLimits.maxSaveDepth)) return 1;
     ++pb.depth;
   }
-  if (record->iType == 34 && !restoreWithin(pb, static_cast<std::int32_t>(record->dParm[0]))) return 1;
+  if (t == 34 && !restoreWithin(pb, static_cast<std::int32_t>(record->dParm[0]))) return 1;
   const DWORD index = record->dParm[0];
-  if (pb.penWidth.size() != static_cast<std::size_t>(objects)) pb.penWidth.assign(static_cast<std::size_t>(objects), 0);
-  switch (record->iType) {
+  pb.sizeTables(objects);
+  switch (t) {
     case 38: case 95:  // CREATEPEN, EXTCREATEPEN: the width at 16 or 32
-      pb.penWidth[index] = devicePenWidth(dc, static_cast<LONG>(record->dParm[record->iType == 38 ? 2 : 6]));
+      pb.penWidth[index] = devicePenWidth(m, static_cast<LONG>(record->dParm[t == 38 ? 2 : 6]));
+      pb.fonts[index] = {};
       break;
-    case 39: case 82: case 93: case 94: case 49: case 99: case 122:  // other objects at that index
+    case 82: {  // EXTCREATEFONTINDIRECTW: height and width at 12 and 16
       pb.penWidth[index] = 0;
+      pb.fonts[index] = {double(static_cast<LONG>(record->dParm[1])), double(static_cast<LONG>(record->dParm[2])), true};
       break;
-    case 37:  // SELECTOBJECT: a pen of ours, or a stock pen
+    }
+    case 39: case 93: case 94: case 49: case 99: case 122:  // other objects at that index
+      pb.penWidth[index] = 0;
+      pb.fonts[index] = {};
+      break;
+    case 37:  // SELECTOBJECT: a pen or a font of ours, or a stock one
       if (index & 0x80000000u) {
         const DWORD stock = index & 0x7FFFFFFFu;
         if (stock >= 6 && stock <= 8) pb.pen = 1;  // WHITE_PEN, BLACK_PEN, NULL_PEN
+        if (stock >= 10 && stock <= 17 && stock != 15) pb.font = -1;
       } else if (pb.penWidth[index] > 0) {
-        pb.pen = pb.penWidth[index];
+        pb.pen = std::min(pb.penWidth[index], pb.widestPen);
+      } else if (pb.fonts[index].set) {
+        const int before = pb.font;
+        pb.font = static_cast<int>(index);
+        double ignored = 0;
+        if (!textWithinReach(m, pb, 0, ignored)) {  // GDI would make its glyphs at this size
+          pb.font = before;
+          return 1;
+        }
       }
       break;
     default:
       break;
   }
-  pb.work += 1 + double(emfPoints(record)) * (1 + pb.pen / 4);
-  if (pb.work > kWorkBudget) return 0;  // the budget is spent: the rest is not drawn
-  // A pen's width, at 16 (CREATEPEN) or 32 (EXTCREATEPEN), capped in a copy of the record.
-  const std::size_t widthAt = record->iType == 38 ? 16 : record->iType == 95 ? 32 : 0;
-  if (widthAt && record->nSize >= widthAt + 4) {
+  pb.work += work;
+  if (!(pb.work <= kWorkBudget)) return 0;  // the budget is spent: the rest is not drawn
+  // A pen's width (at 16 for CREATEPEN, at 32 for EXTCREATEPEN) capped, a font's angles within
+  // a turn, in a copy of the record.
+  if (t == 38 || t == 95 || t == 82) {
     std::vector<std::byte> copy(reinterpret_cast<const std::byte*>(record),
                                 reinterpret_cast<const std::byte*>(record) + record->nSize);
-    LONG width = 0;
-    std::memcpy(&width, copy.data() + widthAt, 4);
-    width = cappedPenWidth(dc, width, pb);
-    std::memcpy(copy.data() + widthAt, &width, 4);
+    if (t == 82) {
+      oneTurn(copy.data() + 20);
+      oneTurn(copy.data() + 24);
+    } else {
+      const std::size_t widthAt = t == 38 ? 16 : 32;
+      LONG width = 0;
+      std::memcpy(&width, copy.data() + widthAt, 4);
+      width = cappedPenWidth(m, width, pb);
+      std::memcpy(copy.data() + widthAt, &width, 4);
+    }
     PlayEnhMetaFileRecord(dc, table, reinterpret_cast<const ENHMETARECORD*>(copy.data()), static_cast<UINT>(objects));
     return 1;
   }
@@ -396,21 +698,79 @@ int CALLBACK playEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* reco
   return 1;  // a record GDI cannot play is skipped, as Windows' own playback does
 }
 
+// Whether a WMF record draws within reach of the target, and the work it adds.
+bool wmfDrawingWithinReach(HDC dc, const METARECORD* record, const Mapping& m, const Playback& pb, double& work) {
+  const std::uint64_t size = std::uint64_t{record->rdSize} * 2;
+  const Within r(record, size);
+  const auto v = [&](std::uint64_t word) { return double(static_cast<std::int16_t>(r.u16(6 + 2 * word))); };
+  Extent e(m, pb);
+  const auto box = [&](std::uint64_t at) { e.box(v(at + 3), v(at + 2), v(at + 1), v(at)); };  // bottom, right, top, left
+  switch (record->rdFunction) {
+    case 0x0324: case 0x0325: {  // POLYGON, POLYLINE
+      const std::uint64_t n = r.u16(6);
+      for (std::uint64_t i = 0; i < n; ++i) e.add(v(1 + 2 * i), v(2 + 2 * i));
+      work += e.rows() * kPerRow + strokeWork(e, pb.pen) + (record->rdFunction == 0x0324 ? e.area() * kPerPixel : 0);
+      return e.inside();
+    }
+    case 0x0538: {  // POLYPOLYGON
+      const std::uint64_t polys = r.u16(6);
+      std::uint64_t at = 1 + polys;
+      for (std::uint64_t p = 0; p < polys; ++p) {
+        const std::uint64_t n = r.u16(8 + 2 * p);
+        for (std::uint64_t i = 0; i < n; ++i, at += 2) e.add(v(at), v(at + 1), i > 0);
+      }
+      work += e.rows() * kPerRow + strokeWork(e, pb.pen) + e.area() * kPerPixel;
+      return e.inside();
+    }
+    case 0x0213: {  // LINETO: y, x
+      POINT from{};
+      GetCurrentPositionEx(dc, &from);
+      e.add(from.x, from.y, false);
+      e.add(v(1), v(0));
+      work += strokeWork(e, pb.pen);
+      return e.inside();
+    }
+    case 0x0214: case 0x041F: case 0x0419: case 0x0548:  // MOVETO, SETPIXEL, FLOODFILL, EXTFLOODFILL
+      e.add(record->rdFunction == 0x0214 ? v(1) : v(3), record->rdFunction == 0x0214 ? v(0) : v(2));
+      if (record->rdFunction == 0x0419 || record->rdFunction == 0x0548) work += pb.width * pb.height * kPerPixel * 4;
+      return e.inside();
+    case 0x041B: case 0x0418: case 0x061C: case 0x0817: case 0x081A: case 0x0830: {  // RECTANGLE ... CHORD
+      const std::uint64_t at = record->rdFunction == 0x061C ? 2 : record->rdFunction == 0x041B || record->rdFunction == 0x0418 ? 0 : 4;
+      box(at);
+      work += 3 * e.span() * kPerLength * (1 + pb.pen / 4) + e.area() * kPerPixel + e.span() * kPerRow;
+      return e.inside();
+    }
+    case 0x0521: {  // TEXTOUT: count, string, y, x
+      const std::uint64_t n = r.u16(6), words = (n + 1) / 2;
+      e.add(v(2 + words), v(1 + words));
+      return e.inside() && fontWithinReach(m, pb, pb.wmfFont, n, work);
+    }
+    case 0x0A32:  // EXTTEXTOUT: y, x, count
+      e.add(v(1), v(0));
+      return e.inside() && fontWithinReach(m, pb, pb.wmfFont, r.u16(10), work);
+    case 0x0F43: case 0x0B41: case 0x0940: case 0x0D33: {  // the bitmaps: the target's corner and size
+      std::uint64_t x = 0, y = 0, w = 0, h = 0;
+      switch (record->rdFunction) {
+        case 0x0F43: x = 10, y = 9, w = 8, h = 7; break;  // STRETCHDIB
+        case 0x0B41: x = 9, y = 8, w = 7, h = 6; break;   // DIBSTRETCHBLT
+        case 0x0940: x = 7, y = 6, w = 5, h = 4; break;   // DIBBITBLT
+        default: x = 8, y = 7, w = 6, h = 5; break;       // SETDIBTODEV
+      }
+      e.box(v(x), v(y), v(x) + v(w), v(y) + v(h));
+      work += e.area() * kPerPixel + double(size) * kPerSourcePixel;
+      return e.inside();
+    }
+    default:
+      return true;
+  }
+}
+
 int CALLBACK playWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data) {
   auto& pb = *reinterpret_cast<Playback*>(data);
   if (!wmfObjectsInTable(record, objects) || !wmfCountsWithin(record)) return 1;
-  // The box of a curved shape: its last four parameters, bottom, right, top, left.
-  int boxAt = -1;
-  switch (record->rdFunction) {
-    case 0x0418: boxAt = 0; break;                          // ELLIPSE
-    case 0x061C: boxAt = 2; break;                          // ROUNDRECT: height, width, box
-    case 0x0817: case 0x081A: case 0x0830: boxAt = 4; break;  // ARC, PIE, CHORD: end, start, box
-    default: break;
-  }
-  if (boxAt >= 0 && record->rdSize >= static_cast<DWORD>(3 + boxAt + 4)) {
-    const auto v = [&](int i) { return static_cast<LONG>(static_cast<std::int16_t>(record->rdParm[boxAt + i])); };
-    if (!shapeWithinReach(dc, v(3), v(2), v(1), v(0), pb)) return 1;
-  }
+  const Mapping m = currentMapping(dc);
+  double work = 1;
+  if (!wmfDrawingWithinReach(dc, record, m, pb, work)) return 1;
   if (record->rdFunction == 0x001E) {  // SAVEDC
     if (pb.depth >= static_cast<long>(kLimits.maxSaveDepth)) return 1;
     ++pb.depth;
@@ -418,15 +778,44 @@ int CALLBACK playWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int o
   if (record->rdFunction == 0x0127 && !restoreWithin(pb, static_cast<std::int16_t>(record->rdParm[0]))) return 1;
   // WMF polygons hold at most 32767 points a record; the budget counts them and the records.
   const bool poly = record->rdFunction == 0x0324 || record->rdFunction == 0x0325;
-  pb.work += 1 + (poly ? record->rdParm[0] : 0);
-  if (pb.work > kWorkBudget) return 0;
+  work += poly ? record->rdParm[0] * (1 + pb.pen / 4) : 0;
+  pb.work += work;
+  if (!(pb.work <= kWorkBudget)) return 0;
   if (record->rdFunction == 0x02FA && record->rdSize >= 5) {  // CREATEPENINDIRECT: style, width
     std::vector<WORD> copy(record->rdSize * std::size_t{1});
     std::memcpy(copy.data(), record, copy.size() * 2);
     auto* pen = reinterpret_cast<METARECORD*>(copy.data());
-    pen->rdParm[1] = static_cast<WORD>(
-        std::min<LONG>(cappedPenWidth(dc, static_cast<std::int16_t>(pen->rdParm[1]), pb), 0x7FFF));
+    const LONG width = cappedPenWidth(m, static_cast<std::int16_t>(pen->rdParm[1]), pb);
+    pen->rdParm[1] = static_cast<WORD>(std::min<LONG>(width, 0x7FFF));
+    pb.pen = std::min(devicePenWidth(m, width), pb.widestPen);  // WMF pens are selected as made, mostly
     PlayMetaFileRecord(dc, table, pen, static_cast<UINT>(objects));
+    return 1;
+  }
+  if (record->rdFunction == 0x02FB && record->rdSize >= 3 + 4) {  // CREATEFONTINDIRECT: height, width, angles
+    std::vector<WORD> copy(record->rdSize * std::size_t{1});
+    std::memcpy(copy.data(), record, copy.size() * 2);
+    auto* font = reinterpret_cast<METARECORD*>(copy.data());
+    for (int i : {2, 3}) {
+      const auto angle = static_cast<std::int16_t>(font->rdParm[i]);
+      if (angle > 3600 || angle < -3600) font->rdParm[i] = static_cast<WORD>(angle % 3600);
+    }
+    // A WMF's objects take the lowest free index, which GDI keeps to itself, so that every font is
+    // made (a font left out would move the objects after it): one larger than the largest glyphs
+    // drawn is made at that size, and text is judged by the font made last.
+    Playback::Font f{double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
+    double ignored = 0;
+    if (!fontWithinReach(m, pb, f, 0, ignored)) {
+      const double em = std::max(std::fabs(f.height), std::fabs(f.width)) * m.scale();
+      const double shrink = m.ok && em > 0 && std::isfinite(em) ? pb.largestFont / em : 0;
+      for (int i : {0, 1}) {
+        const double v = std::trunc(static_cast<std::int16_t>(font->rdParm[i]) * shrink);
+        font->rdParm[i] = static_cast<WORD>(static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0)));
+      }
+      if (font->rdParm[0] == 0) font->rdParm[0] = 1;  // 0 would mean the default height
+      f = {double(static_cast<std::int16_t>(font->rdParm[0])), double(static_cast<std::int16_t>(font->rdParm[1])), true};
+    }
+    pb.wmfFont = f;
+    PlayMetaFileRecord(dc, table, font, static_cast<UINT>(objects));
     return 1;
   }
   PlayMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
@@ -468,7 +857,11 @@ void GdiPlayer::draw(const MetafileGraphic& mf, Canvas& canvas, const Rect& r) c
   // The target rectangle in the DIB's coordinates; GDI clips to the DIB, which is the clip.
   const RECT target{r.left - clip.left, r.top - clip.top, r.right - clip.left, r.bottom - clip.top};
   Playback playback;
-  playback.widestPen = 2L * (clip.width() + clip.height());
+  playback.width = clip.width();
+  playback.height = clip.height();
+  playback.widestPen = std::min(kLimits.maxGdiPenPixels, 2.0 * (clip.width() + clip.height()));
+  playback.reach = 64.0 * (clip.width() + clip.height());
+  playback.largestFont = std::min(kLimits.maxGdiGlyphPixels, 2.0 * (clip.width() + clip.height()));
   if (mf.format() == Format::Emf) {
     const auto file = checkedEmf(mf);
     if (HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(file.size()), reinterpret_cast<const BYTE*>(file.data()))) {

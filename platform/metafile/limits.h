@@ -23,6 +23,11 @@ struct Limits {
   // up to the point where the budget runs out.
   std::int64_t maxWorkPerPlayback = 800'000'000;
   double maxCoordinate = 4'194'304.0;        // output coordinates are clamped to +- this
+  // Windows' GDI takes memory in proportion to a pen's width and a glyph's size in device pixels:
+  // the widest pen it is handed and the largest glyphs it draws (both also within twice the
+  // target's width plus height).
+  double maxGdiPenPixels = 2048;
+  double maxGdiGlyphPixels = 2048;
 };
 
 inline constexpr Limits kLimits{};

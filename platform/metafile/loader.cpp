@@ -307,7 +307,7 @@ void usePlayerForPictures(const MetafilePlayer& player) {
       [&player](const std::shared_ptr<const ByteBuffer>& file) -> std::shared_ptr<const Graphic> {
         return loadWmf(file, player);
       },
-      &player);
+      &player, kLimits.maxFileBytes);
 }
 
 }  // namespace kovo::metafile

@@ -19,7 +19,7 @@
 namespace kovo {
 namespace {
 
-constexpr std::size_t kLarge = (3u << 20) + 123;  // large enough to be read into huge pages
+constexpr std::size_t kLarge = (3u << 20) + 123;  // a photo of some megabytes, not a page or two
 
 std::vector<std::byte> pattern(std::size_t n, unsigned seed) {
   std::vector<std::byte> v(n);

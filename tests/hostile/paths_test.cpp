@@ -15,6 +15,9 @@
 #include "graphics/file_access_posix.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
+#include "ico_builder.h"
+#include "metafile/qt_player.h"
+#include "metafile_builder.h"
 #include "temp_dir.h"
 
 namespace kovo::hostile {
@@ -139,6 +142,50 @@ TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
 
 namespace {
 
+// A file of `size` bytes that holds `head` and then nothing but a hole: no disk is spent on it.
+std::string sparseFile(const std::string& path, const std::vector<std::byte>& head, std::uint64_t size) {
+  test::writeAll(path, head);
+  fs::resize_file(path, size);
+  return path;
+}
+
+}  // namespace
+
+// A huge file is judged by its head: refused, or read only as far as its picture goes, in a
+// moment and without memory to speak of (the time is printed, not checked).
+TEST(PhotoPaths, AHugeFileIsJudgedByItsHeadAlone) {
+  test::TempDir dir;
+  metafile::setUpQtMetafilePlayer();
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+  const auto bmp = encodeBmp(Bitmap(7, 5, rgb(1, 2, 3)));
+  test::IconSpec icon;
+  icon.width = icon.height = 16;
+  icon.bitsPerPixel = 32;
+  const auto ico = test::buildIco({icon});
+  const auto emf = test::emf1000x800().bytes();
+  const std::vector<PhotoCase> cases = {
+      {"3 GiB of nothing named .bmp", sparseFile(dir.file("sparse.bmp"), {}, 3 * gib), kBitmapInvalid},
+      {"3 GiB of nothing named .ico", sparseFile(dir.file("sparse.ico"), {}, 3 * gib), kIconInvalid},
+      {"3 GiB of nothing named .emf", sparseFile(dir.file("sparse.emf"), {}, 3 * gib), kMetafileInvalid},
+      {"3 GiB of nothing named .wmf", sparseFile(dir.file("sparse.wmf"), {}, 3 * gib), kMetafileInvalid},
+      {"a whole EMF in 1.5 GiB", sparseFile(dir.file("long.emf"), emf, 3 * gib / 2), kMetafileInvalid},
+      {"a bitmap and 3 GiB of trailing data", sparseFile(dir.file("tail.bmp"), bmp, 3 * gib), "loaded 7x5"},
+      {"an icon and 3 GiB of trailing data", sparseFile(dir.file("tail.ico"), ico, 3 * gib), "loaded 16x16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = runGuarded([&] { return loadOutcome(c.path); }, 60s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
+    EXPECT_EQ(r.outcome, c.expected);
+    EXPECT_LT(r.rssGrowthKb, 50 * 1024) << "the file was read far past its head";
+    std::printf("  %-40s %.3f s, %ld KiB more at the peak\n", c.what, seconds, r.rssGrowthKb);
+  }
+}
+
+namespace {
+
 std::string contents(const std::string& path) {
   const auto b = test::readAll(path);
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
@@ -164,12 +211,22 @@ std::string saveOutcome(const Bitmap& card, const std::string& path) {
   }
 }
 
-// A 64 KiB tmpfs mounted for the test, when this process may mount.
+// A small tmpfs (64 KiB unless told) mounted for the test, when this process may mount.
 class SmallDisk {
  public:
-  explicit SmallDisk(const fs::path& at) : at_(at) {
+  explicit SmallDisk(const fs::path& at, const std::string& size = "64k") : at_(at) {
     fs::create_directory(at_);
-    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) == 0;
+  }
+  // Fills what room is left with a file of its own.
+  void fill() const {
+    const std::string chunk(4096, 'f');
+    FILE* f = std::fopen((at_ / "filler").c_str(), "wb");
+    if (!f) return;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size()) {
+    }
+    std::fclose(f);
   }
   ~SmallDisk() {
     if (mounted_) ::umount(at_.c_str());
@@ -281,6 +338,50 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   SaveCase fresh{"a new file on a full disk", dir.file("disk/new.bmp"), false, ""};
   check(fresh, saveOutcome(card, fresh.path));
   EXPECT_FALSE(fs::exists(fresh.path));
+}
+
+// A file with two names is written in place; on a full disk the room for the new card is taken
+// before a byte changes, so a save that cannot fit fails with the old bytes under both names,
+// and one that fits in the old file's own room goes through.
+TEST(SavePaths, AHardLinkedCardOnAFullDiskKeepsItsOldBytesOrTakesTheNew) {
+  SharedDir dir;
+  const Bitmap card = card::composeCard(card::CardFace{});
+  const auto bytes = encodeBmp(card);
+  const std::string cardText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  struct Case {
+    const char* what;
+    std::size_t oldSize;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"an old file smaller than the card", bytes.size() / 3, false},
+      {"an old file larger than the card", bytes.size() + 5000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk(dir.path() / ("disk-" + std::to_string(c.oldSize)), "400k");
+    if (!disk.mounted()) {
+      std::printf("  skipped the full disk: cannot mount a small tmpfs here (needs root)\n");
+      return;
+    }
+    const std::string name = (dir.path() / ("disk-" + std::to_string(c.oldSize)) / "old.bmp").string();
+    const std::string other = name + ".other-name";
+    std::string old(c.oldSize, 'o');
+    for (std::size_t i = 0; i < old.size(); i += 97) old[i] = static_cast<char>('a' + i % 26);
+    test::writeText(name, old);
+    fs::create_hard_link(name, other);
+    disk.fill();
+    const std::string got = saveOutcome(card, name);
+    if (c.fits) {
+      EXPECT_EQ(got, "saved");
+      EXPECT_TRUE(contents(name) == cardText && contents(other) == cardText) << "a name does not show the new card";
+    } else {
+      EXPECT_EQ(got, cannotCreate(name));
+      EXPECT_TRUE(contents(name) == old) << "the old bytes were lost";
+      EXPECT_TRUE(contents(other) == old) << "the other name's old bytes were lost";
+    }
+    EXPECT_EQ(temporariesIn(fs::path(name).parent_path()), std::vector<std::string>{});
+  }
 }
 
 namespace {

@@ -302,9 +302,10 @@ TEST_F(DialogTest, TypingAFolderMovesThereAndEmptiesTheName) {
     ASSERT_NE(name, nullptr);
     fd.setDirectory(QString::fromStdString(dir.path().string()));
     ASSERT_TRUE(waitForRows(fd, 2));
+    // The second as typed with its closing slash.
     for (const std::string& folder : {first, second}) {
       SCOPED_TRACE(folder);
-      QTest::keyClicks(name, QString::fromStdString(folder));
+      QTest::keyClicks(name, QString::fromStdString(folder == second ? folder + "/" : folder));
       if (QCompleter* c = name->completer(); c && c->popup()) c->popup()->hide();
       QTest::keyClick(name, Qt::Key_Return);
       EXPECT_TRUE(QTest::qWaitFor([&] { return fd.directory().absolutePath().toStdString() == folder; }, 2000))

@@ -9,6 +9,9 @@ linux=$1 windows=$2 corpus=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../cmake/wine-run.sh
 jobs=${KOVO_JOBS:-4}
+# Every Wine process sees the tests' font set (cmake/wine-run.sh): the Windows build's pinned
+# configuration, unless the caller gave one.
+export KOVO_WINE_FONTCONFIG=${KOVO_WINE_FONTCONFIG:-$(cd "$(dirname "$windows")/.." && pwd)/tests/fonts/fonts.conf}
 if [ ! -d "$corpus/bmp" ]; then
   echo "skipped: no picture corpus at $corpus"
   exit 77
@@ -47,6 +50,11 @@ for f in "$work/in"/*.bmp "$work/in"/*.ico; do
 done
 printf 'compose_accents\tcompose\t--first\tZoë\t--day\t31\t--month\t12\t--photo\t%s\n' "$work/in/Фото è/Crème Ёжик.bmp" >>"$plan"
 printf 'compose_fresh\tcompose\t--fresh\n' >>"$plan"
+# Quotes, blanks and backslashes in the arguments: Wine joins them into one command line, and
+# cardtool.exe must split it back into the same arguments that the Linux cardtool gets.
+# shellcheck disable=SC1003  # the backslashes are the point
+printf 'compose_quotes\tcompose\t--first\t%s\t--surname\t%s\t--nick\t%s\t--photo\t%s\n' \
+  'Zo "Z" \' 'a\"b  c\\' '\\"x"' "$work/in/Фото è/Crème Ёжик.bmp" >>"$plan"
 
 run_line() {  # side line-number: runs that line of the plan on that side
   local side=$1 fields

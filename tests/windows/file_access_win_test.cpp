@@ -224,6 +224,34 @@ TEST(FileAccessWin, AFileWithSeveralNamesShowsTheNewCardUnderEach) {
   EXPECT_EQ(strays(dir.path(), {"card.bmp", "other name.bmp"}), std::vector<std::string>{});
 }
 
+// A file with two names is written in place; on a full disk its room is taken before a byte
+// changes, so the save fails with the old bytes under both names. Needs a folder on a small disk
+// of its own, named by KOVO_WIN_SMALL_DISK (under Wine: a small tmpfs, as a Z: path), which the
+// test fills.
+TEST(FileAccessWin, AHardLinkedCardOnAFullDiskKeepsItsOldBytes) {
+  char folder[1024];
+  const DWORD n = GetEnvironmentVariableA("KOVO_WIN_SMALL_DISK", folder, sizeof folder);
+  if (n == 0 || n >= sizeof folder) GTEST_SKIP() << "no small disk named by KOVO_WIN_SMALL_DISK";
+  const std::string name = std::string(folder) + "\\old.bmp", other = std::string(folder) + "\\other name.bmp";
+  const std::string filler = std::string(folder) + "\\filler";
+  std::string old(50000, 'o');
+  for (std::size_t i = 0; i < old.size(); i += 97) old[i] = static_cast<char>('a' + i % 26);
+  wintest::writeText(name, old);
+  ASSERT_TRUE(CreateHardLinkW(wintest::longForm(other).c_str(), wintest::longForm(name).c_str(), nullptr));
+  HANDLE fill = CreateFileW(wintest::longForm(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(fill, INVALID_HANDLE_VALUE);
+  const std::string chunk(4096, 'f');
+  DWORD put = 0;
+  while (WriteFile(fill, chunk.data(), static_cast<DWORD>(chunk.size()), &put, nullptr) && put == chunk.size()) {
+  }
+  CloseHandle(fill);
+  std::string card(200000, 'c');
+  EXPECT_EQ(saveOutcome(name, card), formatMessage(kCannotCreateFile, name));
+  EXPECT_TRUE(wintest::readText(name) == old) << "the old bytes were lost";
+  EXPECT_TRUE(wintest::readText(other) == old) << "the other name's old bytes were lost";
+  for (const auto& f : {name, other, filler}) DeleteFileW(wintest::longForm(f).c_str());
+}
+
 TEST(FileAccessWin, APictureLoadsAndSavesUnderANonAsciiName) {
   ScratchDir dir;
   const std::string name = dir.file("Фото Crème.bmp");

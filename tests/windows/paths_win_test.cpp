@@ -8,6 +8,7 @@
 #include "card/card_composer.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/error.h"
+#include "graphics/file_access.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
 #include "win_files.h"
@@ -111,6 +112,10 @@ TEST(SavePathsWin, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
       {"the null device", "NUL", false, ""},
       {"the null device with an extension", dir.file("nul.bmp"), false, ""},
       {"a printer port", dir.file("LPT1"), false, ""},
+      {"port 0, which Windows keeps too", dir.file("COM0"), false, ""},
+      {"printer port 0 with an extension", dir.file("lpt0.bmp"), false, ""},
+      {"a \\\\?\\ name ending in a dot", "\\\\?\\" + dir.file("card.bmp."), false, ""},
+      {"a \\\\?\\ name ending in a space", "\\\\?\\" + dir.file("card.bmp "), false, ""},
       {"the console", "CON", false, ""},
       {"a read-only file", dir.file("locked.bmp"), false, precious},
       {"a missing folder", dir.file("missing\\card.bmp"), false, ""},
@@ -140,6 +145,87 @@ TEST(SavePathsWin, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected) << "a temporary file or a device-named file was left";
   EXPECT_EQ(wintest::entries(deepDir), std::vector<std::string>{"card.bmp"});
+}
+
+namespace {
+
+std::uint64_t fileIndex(const std::string& path) {
+  HANDLE h = CreateFileW(wintest::longForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok ? (std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) : 0;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::string temporaryName(unsigned long long pid, int n) { return "~kovo" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp"; }
+
+}  // namespace
+
+// Saves killed part way, three times over: the folder holds the card and nothing else, since the
+// system deletes an unfinished temporary file with its process.
+TEST(SavePathsWin, AKilledSaveLeavesNoTemporaryBehind) {
+  ScratchDir dir("kovo-win-killed-" + guardedRunId());
+  const std::string target = dir.file("card.bmp");
+  wintest::writeText(target, "the old card");
+  // Large enough that the writes take most of the time a save takes.
+  std::vector<std::byte> big(48u << 20);
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = std::byte(static_cast<unsigned char>(i >> 12));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto r = runGuarded(
+        [&]() -> std::string {
+          for (;;) writeFileReplacing(target, big);
+        },
+        1s);
+    EXPECT_EQ(r.end, GuardedResult::End::TimedOut) << r.describe();
+    EXPECT_EQ(wintest::entries(dir.path()), std::vector<std::string>{"card.bmp"}) << "a temporary file was left";
+    const std::size_t size = wintest::readText(target).size();
+    EXPECT_TRUE(size == big.size() || size == 12) << "the card is neither the old one nor the new: " << size << " bytes";
+  }
+}
+
+// A name that another file has is passed by for the next, never a reason to write over the card
+// in place; leftovers of processes that have ended are removed, those of running ones kept.
+TEST(SavePathsWin, TakenTemporaryNamesArePassedByAndLeftoversOfEndedProcessesRemoved) {
+  ScratchDir dir("kovo-win-leftovers-" + guardedRunId());
+  const std::string target = dir.file("card.bmp");
+  const std::string alive = temporaryName(std::stoull(guardedRunId()), 5);  // this test's own process
+  const std::string ended = temporaryName(4000000000ull, 1);                  // an id no process has
+  const std::string notOurs = "~kovo12x-1.tmp";
+  const std::string card = "the new card";
+  const auto r = runGuarded(
+      [&]() -> std::string {
+        wintest::writeText(target, "the old card, longer than the new");
+        for (const auto& n : {alive, ended, notOurs}) wintest::writeText(dir.file(n), "left over");
+        // Names this process would take first, held open so that no clean-up can remove them: as
+        // when a process of the same id left them and they are still being read.
+        std::vector<HANDLE> held;
+        for (int n = 0; n < 10; ++n) {
+          held.push_back(CreateFileW(wintest::longForm(dir.file(temporaryName(GetCurrentProcessId(), n))).c_str(),
+                                     GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr));
+          if (held.back() == INVALID_HANDLE_VALUE) return "cannot make the taken names";
+        }
+        const std::uint64_t before = fileIndex(target);
+        writeFileReplacing(target, std::as_bytes(std::span(card.data(), card.size())));
+        std::string out = fileIndex(target) == before ? "written in place" : "replaced";
+        out += wintest::readText(target) == card ? ", new card" : ", not the new card";
+        for (const auto& n : {alive, ended, notOurs}) out += wintest::exists(dir.file(n)) ? ", kept " + n : ", removed " + n;
+        for (HANDLE h : held) CloseHandle(h);
+        return out;
+      },
+      30s);
+  ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
+  EXPECT_EQ(r.outcome, "replaced, new card, kept " + alive + ", removed " + ended + ", kept " + notOurs);
+  // That process has ended now: its leftovers go with the next save, and so does the one named
+  // after this process, which no save of it is using.
+  EXPECT_EQ(saveOutcome(card::composeCard(card::CardFace{}), target), "saved");
+  EXPECT_EQ(sorted(wintest::entries(dir.path())), sorted({"card.bmp", notOurs}));
 }
 
 }  // namespace kovo::hostile
