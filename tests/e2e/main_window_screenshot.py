@@ -414,6 +414,9 @@ def main():
             print("\n".join(problems))
             return 1
         return 0
+    except RuntimeError as e:  # a step that never came: what went wrong before it, and it
+        print("\n".join(problems + [str(e)]))
+        return 1
     finally:
         for p in reversed(procs):
             if p.poll() is None:
