@@ -3,8 +3,8 @@ the mouse as a user would, takes a screenshot of each of its three windows: the 
 preview (the generate button with a photo typed in) and About (F10, Right, Down, Enter). Each is
 checked against its layout and against the bundled bitmap font: at 96 dpi the combo boxes' prompts
 have the font's very pixels, the radio group's caption sits on its frame; at any scale the text is
-two-coloured and the pictures keep their own pixels. Then the traps a user meets: each window's
-frame corner at its layout position; F10 draws the highlighted menu; a minimised preview comes back
+two-coloured and the pictures keep their own pixels. Then the traps a user meets: each window at
+its layout position; F10 draws the highlighted menu; a minimised preview comes back
 with the generate button; a metafile photo shows the card beneath where it draws nothing; after a bad
 photo's error box one click closes the preview; a 264-character message is wrapped inside the screen.
 A SCALE below 1 is taken as 1, which the program says on its terminal.
@@ -19,7 +19,7 @@ import sys
 import time
 
 SKIP = 77
-WINDOWS = {  # caption to look for, client size at 96 dpi, layout position of the frame's corner
+WINDOWS = {  # caption to look for, client size at 96 dpi, layout position
     "main": ("Card Generator v2.0", 346, 333, (183, 40)),
     "preview": ("Yuor Card", 354, 246, (175, 116)),
     "about": ("About...", 435, 210, (194, 87)),
@@ -208,10 +208,11 @@ def main():
     def client_origin(name, win):
         x, y, w, h = d.geometry(win)
         _, cw, ch, (lx, ly) = WINDOWS[name]
-        left, _, top, _ = d.frame_extents(win)
-        if abs(x - left - lx * scale) > 1 or abs(y - top - ly * scale) > 1:
-            problems.append("%s: frame corner at %d,%d, the layout's %d,%d at %g is %g,%g"
-                            % (name, x - left, y - top, lx, ly, scale, lx * scale, ly * scale))
+        # The window inside its frame at the layout's position (xdotool's geometry would add
+        # the frame's title bar).
+        if abs(x - lx * scale) > 1 or abs(y - ly * scale) > 1:
+            problems.append("%s: window at %d,%d, the layout's %d,%d at %g is %g,%g"
+                            % (name, x, y, lx, ly, scale, lx * scale, ly * scale))
         if abs(w - cw * scale) > 1:
             problems.append("%s: width %d, the layout's %d at %g is %g" % (name, w, cw, scale, cw * scale))
         # A fractional scale may round the client's height either way.
