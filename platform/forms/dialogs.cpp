@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -169,27 +171,28 @@ void keepNoSettings() {
 }
 
 // The columns of the detailed list as wide as what they show, the names taking the rest, and
-// the dialog widened (as far as the screen allows) as they fill, so no column is cut.
+// the dialog opened wide enough for all of them (as far as the screen allows), so no column is
+// cut: names of a fair length beside the widest size, type and date the list usually shows.
 void fitColumns(QFileDialog& dialog) {
-  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    QHeaderView* header = tree->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < header->count(); ++column)
-      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    QObject::connect(header, &QHeaderView::sectionResized, &dialog, [&dialog, tree, header] {
-      if (!dialog.isVisible()) return;
-      // Room for the other columns and for names of a fair length.
-      int wanted = tree->fontMetrics().averageCharWidth() * 24;
-      for (int column = 1; column < header->count(); ++column) wanted += header->sectionSize(column);
-      const int missing = wanted - tree->viewport()->width();
-      if (missing <= 0) return;
-      const QScreen* screen = dialog.screen();
-      const int room = screen ? screen->availableGeometry().width() - 16 : dialog.width() + missing;
-      const int width = std::min(dialog.width() + missing, std::max(dialog.width(), room));
-      if (width > dialog.width()) dialog.resize(width, dialog.height());
-    });
-  }
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  const QFontMetrics fm(tree->font());
+  const int cells = fm.horizontalAdvance(QStringLiteral("una-foto-dal-nome-lungo.bmp")) +
+                    fm.horizontalAdvance(QStringLiteral("1023,9 KiB")) +
+                    fm.horizontalAdvance(QStringLiteral("immagine Windows BMP")) +
+                    fm.horizontalAdvance(QStringLiteral("25/12/2026 21:32")) + 4 * 3 * fm.averageCharWidth();
+  const int list = cells + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * tree->frameWidth();
+  if (dialog.layout()) dialog.layout()->activate();
+  const int besides = std::max(0, dialog.sizeHint().width() - tree->sizeHint().width());
+  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() - 16 : besides + list;
+  const int width = std::min(room, besides + list);
+  if (width > dialog.width()) dialog.resize(width, dialog.height());
 }
 
 // The patterns after each bar, to tell whether a file shows under a filter.
@@ -293,7 +296,6 @@ bool PictureDialog::Execute() {
     for (int i = 0; i < types->count() && i < shownFilters_.size(); ++i) types->setItemText(i, shownFilters_[i]);
   // No title of ours: Qt's, in the dialog's language ("Apri", "Salva come").
   if (!FileName.empty()) dialog.selectFile(toQt(FileName));
-  fitColumns(dialog);
   removeButtonIcons(dialog);
 
   auto* preview = new QLabel(&dialog);
@@ -304,6 +306,7 @@ bool PictureDialog::Execute() {
   preview->setFrameShape(QFrame::StyledPanel);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
     grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
+  fitColumns(dialog);
   auto previewed = std::make_shared<QString>();
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
     *previewed = path;
