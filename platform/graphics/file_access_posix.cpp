@@ -246,7 +246,9 @@ bool settle(int fd, const Target& t) {
     if (::fchmod(fd, t.st.st_mode & 07777) != 0) return false;
     // Keep the former file's group where we may (a member of it); a failure here is no failure
     // of the save: the card is ours now.
-    if (t.st.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid);
+    if (t.st.st_gid != ::getegid()) {
+      [[maybe_unused]] const int kept = ::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid);
+    }
   }
   return ::fsync(fd) == 0;
 }
