@@ -64,13 +64,14 @@ class Form : public QWidget {
   void setScrolled(bool scrolled, QSize size);
   QMargins frameMarginsNow() const;
 
-  QVBoxLayout* layout_;
-  QWidget* client_;
-  QScrollArea* scroll_ = nullptr;
-  QPoint layoutPos_;
+  // Set before the layout and the client, whose making already sends the window events.
   bool placed_ = false;
   bool refinePlacement_ = false;  // placed before the window manager's frame was known
   QMargins placedWith_;
+  QPoint layoutPos_;
+  QScrollArea* scroll_ = nullptr;
+  QVBoxLayout* layout_;
+  QWidget* client_;
   Color color_ = kovo::clWhite;
   FontDef font_{};
   std::function<void()> onActivate_;
