@@ -28,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 exec /usr/bin/python3 - "$cardtool" "$corpus" "$rounds" "$work" <<'PY'
-import glob, os, statistics, struct, subprocess, sys, time
+import glob, os, statistics, struct, subprocess, sys, threading, time
 
 cardtool, corpus, rounds, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -36,13 +36,19 @@ cpu = {}  # program -> CPU seconds (user + system) of every run
 
 
 def timed(cmd):
-    # A blocking wait: subprocess's wait with a timeout polls, in steps of up to 50 ms.
+    # A blocking wait (subprocess's wait with a timeout polls, in steps of up to 50 ms); a timer
+    # kills a run that takes over 30 s (Inkscape spins on some equation pictures; its other runs
+    # take a second or two), which then counts as failed.
     start = time.monotonic()
     child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    killer = threading.Timer(30, child.kill)
+    killer.start()
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.monotonic() - start
+    killer.cancel()
+    child.returncode = os.waitstatus_to_exitcode(status)
     cpu.setdefault(cmd[0], []).append(usage.ru_utime + usage.ru_stime)
-    return elapsed, os.waitstatus_to_exitcode(status) == 0
+    return elapsed, child.returncode == 0
 
 
 def png_size(path):

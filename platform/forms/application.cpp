@@ -244,8 +244,9 @@ std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
   // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
   // (paint_crisp.h), so nothing turns grey.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  beginStartAhead();
   std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
-  lightenMenuBarStart();
+  lightenStart();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     registerOutlineFaces();

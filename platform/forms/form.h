@@ -64,12 +64,12 @@ class Form : public QWidget {
   void setScrolled(bool scrolled, QSize size);
   QMargins frameMarginsNow() const;
 
-  // Set before the layout and the client, whose making already sends the window events.
+  // Before layout_ and client_: making them sends the window events that read these.
+  QScrollArea* scroll_ = nullptr;
+  QPoint layoutPos_;
   bool placed_ = false;
   bool refinePlacement_ = false;  // placed before the window manager's frame was known
   QMargins placedWith_;
-  QPoint layoutPos_;
-  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* layout_;
   QWidget* client_;
   Color color_ = kovo::clWhite;

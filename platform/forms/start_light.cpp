@@ -6,6 +6,17 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QToolButton>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#ifdef KOVO_HAVE_QT_DBUS
+#include <QDBusConnection>
+#endif
+#ifdef KOVO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#include <locale.h>
+#endif
 
 namespace kovo::forms {
 namespace {
@@ -50,9 +61,86 @@ class DeferredExtensionIconStyle : public QProxyStyle {
   }
 };
 
+#ifdef KOVO_HAVE_QT_DBUS
+// Asked first from this thread, the session bus connection is made while the main thread goes
+// on. Joined when the application object goes.
+class SessionBusAhead : public QObject {
+ public:
+  explicit SessionBusAhead(QObject* parent) : QObject(parent), thread_([] { QDBusConnection::sessionBus(); }) {}
+  ~SessionBusAhead() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+// The platforms whose integration brings the AT-SPI bridge.
+bool platformHasAtSpi() {
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"));
+}
+#endif
+
+#ifdef KOVO_HAVE_FONTCONFIG
+// The thread loading fontconfig; joined by lightenStart, or at exit if that never came.
+struct FontConfigAhead {
+  std::thread thread;
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+  ~FontConfigAhead() { join(); }
+};
+
+FontConfigAhead& fontConfigAhead() {
+  static FontConfigAhead ahead;
+  return ahead;
+}
+
+void loadFontConfig() {
+  // The QApplication being made sets the process's locale meanwhile; this thread works in a C
+  // locale of its own, untouched by that (fontconfig reads its numbers alike in every locale).
+  const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c) uselocale(c);
+  FcInit();
+  if (c) {
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(c);
+  }
+}
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+#endif
+
 }  // namespace
 
-void lightenMenuBarStart() {
+void beginStartAhead() {
+#ifdef KOVO_HAVE_FONTCONFIG
+  if (envSet("DESKTOP_STARTUP_ID") || envSet("XDG_ACTIVATION_TOKEN")) return;
+  FontConfigAhead& ahead = fontConfigAhead();
+  if (ahead.thread.joinable()) return;
+  try {
+    ahead.thread = std::thread(loadFontConfig);
+  } catch (const std::system_error&) {
+    // No thread to be had: the first font loads fontconfig, as without this.
+  }
+#endif
+}
+
+void lightenStart() {
+#ifdef KOVO_HAVE_FONTCONFIG
+  fontConfigAhead().join();
+#endif
+#ifdef KOVO_HAVE_QT_DBUS
+  if (platformHasAtSpi()) {
+    try {
+      new SessionBusAhead(QCoreApplication::instance());
+    } catch (const std::system_error&) {
+      // The bridge connects when it comes, as without this.
+    }
+  }
+#endif
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   // Over the style the application has chosen (the desktop's, or -style / QT_STYLE_OVERRIDE);
   // the proxy takes it over, and the application the proxy.

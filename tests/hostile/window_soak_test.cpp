@@ -53,6 +53,9 @@ TEST_F(WindowSoak, AThousandRoundsThroughTheWindowsDoNotGrowMemory) {
     ASSERT_TRUE(focus(Form1));
     if (failing) {
       // The activation fails at the photo: the error box comes up and the card keeps its texts.
+      // A click in the preview, then its activation, as the user moves there.
+      QTest::mousePress(Form2, Qt::LeftButton, {}, QPoint(1, 1));
+      QTest::mouseRelease(Form2, Qt::LeftButton, {}, QPoint(1, 1));
       Form2->activateWindow();
       ASSERT_TRUE(QTest::qWaitFor([this] { return boxes.size() == 1; }, 5000)) << "round " << round;
     } else {
