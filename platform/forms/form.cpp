@@ -172,7 +172,7 @@ bool Form::event(QEvent* e) {
   const bool handled = QWidget::event(e);
   // Placed before the window manager framed it: once the frame is known, placed again with it
   // (which moves it only where the frame would leave the screen).
-  if (refinePlacement_ && (e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) && isVisible() &&
+  if ((e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) && refinePlacement_ && isVisible() &&
       windowHandle() && !windowHandle()->frameMargins().isNull()) {
     refinePlacement_ = false;
     if (windowHandle()->frameMargins() != placedWith_) placeOnScreen();
