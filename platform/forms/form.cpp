@@ -73,12 +73,12 @@ void Form::placeOnScreen() {
     if (full.height() > room.height()) shown.setWidth(std::min(room.width(), shown.width() + bar));
     setScrolled(true, shown);
   }
-  // The window at the layout's position, moved in as far as it must for it and its frame to
-  // fit; where they cannot, the frame's top-left stays visible.
-  const int x = std::max(area.left() + frame.left(),
-                         std::min(layoutPos_.x(), area.left() + area.width() - frame.right() - shown.width()));
-  const int y = std::max(area.top() + frame.top(),
-                         std::min(layoutPos_.y(), area.top() + area.height() - frame.bottom() - shown.height()));
+  // The frame's outer corner at the layout's position, the window moved in as far as it must for
+  // it and its frame to fit; where they cannot, the frame's top-left stays visible.
+  const int x = std::max(area.left() + frame.left(), std::min(layoutPos_.x() + frame.left(),
+                                                              area.left() + area.width() - frame.right() - shown.width()));
+  const int y = std::max(area.top() + frame.top(), std::min(layoutPos_.y() + frame.top(),
+                                                            area.top() + area.height() - frame.bottom() - shown.height()));
   setGeometry(QRect(QPoint(x, y), shown));
 }
 
@@ -170,8 +170,8 @@ QObject* Form::component(std::string_view name) const {
 
 bool Form::event(QEvent* e) {
   const bool handled = QWidget::event(e);
-  // Placed before the window manager framed it: once the frame is known, placed again with it
-  // (which moves it only where the frame would leave the screen).
+  // Placed before the window manager framed it: once the frame is known, placed again with it,
+  // so the frame's corner comes to the layout's position.
   if ((e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) && refinePlacement_ && isVisible() &&
       windowHandle() && !windowHandle()->frameMargins().isNull()) {
     refinePlacement_ = false;

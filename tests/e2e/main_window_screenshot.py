@@ -208,11 +208,12 @@ def main():
     def client_origin(name, win):
         x, y, w, h = d.geometry(win)
         _, cw, ch, (lx, ly) = WINDOWS[name]
-        # The window inside its frame at the layout's position (xdotool's geometry would add
-        # the frame's title bar).
-        if abs(x - lx * scale) > 1 or abs(y - ly * scale) > 1:
-            problems.append("%s: window at %d,%d, the layout's %d,%d at %g is %g,%g"
-                            % (name, x, y, lx, ly, scale, lx * scale, ly * scale))
+        # The frame's outer corner at the layout's position: xwininfo gives the window inside
+        # the frame, _NET_FRAME_EXTENTS the frame around it.
+        left, _, top, _ = d.frame_extents(win)
+        if abs(x - left - lx * scale) > 1 or abs(y - top - ly * scale) > 1:
+            problems.append("%s: frame at %d,%d, the layout's %d,%d at %g is %g,%g"
+                            % (name, x - left, y - top, lx, ly, scale, lx * scale, ly * scale))
         if abs(w - cw * scale) > 1:
             problems.append("%s: width %d, the layout's %d at %g is %g" % (name, w, cw, scale, cw * scale))
         # A fractional scale may round the client's height either way.

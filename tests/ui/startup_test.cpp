@@ -35,7 +35,7 @@ TEST_F(StartupTest, WindowsComeInOrderWithTheirLayoutSettings) {
     forms::Form* f = c.form();
     EXPECT_EQ(forms[i].get(), f);
     EXPECT_EQ(f->objectName().toStdString(), c.name);
-    EXPECT_EQ(f->geometry().topLeft(), c.frameAndClient.topLeft());
+    EXPECT_EQ(f->frameGeometry().topLeft(), c.frameAndClient.topLeft());
     EXPECT_EQ(f->client()->size(), c.frameAndClient.size());
     EXPECT_EQ(f->caption(), c.caption);
     EXPECT_EQ(f->isVisible(), c.visibleAtStart);
@@ -85,7 +85,7 @@ TEST_F(StartupTest, WindowsSitAtTheirLayoutPositionsInsideTheScreen) {
     SCOPED_TRACE(f->objectName().toStdString());
     f->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 2000));
-    EXPECT_EQ(f->geometry().topLeft(), at);
+    EXPECT_EQ(f->frameGeometry().topLeft(), at);
     EXPECT_FALSE(f->scrolled());
     expectOnScreenAndReachable(f);
   }
