@@ -90,6 +90,20 @@ bool isDeviceName(std::wstring name) {
   return false;
 }
 
+// An ordinary path made absolute (against the current folder, "." and ".." resolved) and given
+// the \\?\ prefix that lifts the length limit; nothing for one that turns out a device path.
+std::optional<std::wstring> fullSystemPath(const std::wstring& path) {
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return std::nullopt;
+  full.resize(n);
+  if (startsWith(full, L"\\\\.\\") || startsWith(full, L"\\\\?\\")) return std::nullopt;  // a device after all
+  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // The file's name on the system: absolute, in the \\?\ form that takes long paths and no
 // device name. Nothing for a device (\\.\ paths, NUL, COM1...) or a name that cannot be one.
 std::optional<std::wstring> systemPath(const std::string& utf8) {
@@ -102,15 +116,7 @@ std::optional<std::wstring> systemPath(const std::string& utf8) {
   const auto slash = w.find_last_of(L"\\/:");
   if (isDeviceName(slash == std::wstring::npos ? w : w.substr(slash + 1))) return std::nullopt;
   if (startsWith(w, L"\\\\?\\")) return w;  // already a system path: Windows takes it as it is
-  DWORD n = ::GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return std::nullopt;
-  std::wstring full(n, L'\0');
-  n = ::GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return std::nullopt;
-  full.resize(n);
-  if (startsWith(full, L"\\\\.\\") || startsWith(full, L"\\\\?\\")) return std::nullopt;  // a device after all
-  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return fullSystemPath(w);
 }
 
 }  // namespace
@@ -375,15 +381,7 @@ std::optional<std::wstring> linkTarget(const std::wstring& link) {
     std::wstring joined = folder + name;
     for (auto& c : joined)
       if (c == L'/') c = L'\\';
-    DWORD n = ::GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return std::nullopt;
-    std::wstring full(n, L'\0');
-    n = ::GetFullPathNameW(joined.c_str(), n, full.data(), nullptr);
-    if (n == 0 || n >= full.size()) return std::nullopt;
-    full.resize(n);
-    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) return std::nullopt;
-    if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    return fullSystemPath(joined);
   }
   if (startsWith(name, L"\\??\\")) return L"\\\\?\\" + name.substr(4);
   return std::nullopt;
