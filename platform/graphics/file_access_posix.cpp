@@ -92,7 +92,7 @@ std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std
 // Reads [begin, end) of the file to the same place of `dst`; the bytes read from `begin`, short
 // where the file ended.
 std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin, std::size_t end) {
-  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts start on whole pages of any size
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts are whole 2 MiB: no two threads share a page
   constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
   constexpr std::size_t kMaxParts = 8;
   const std::size_t size = end - begin;
