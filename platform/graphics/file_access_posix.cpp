@@ -354,13 +354,13 @@ bool reserveInPlace(int fd, std::size_t oldSize, std::span<const std::byte> byte
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      (void)::ftruncate(fd, static_cast<off_t>(oldSize));
-      return false;
-    }
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  return ::fsync(fd) == 0;
+  // A file system that allocates late (NFS, say) tells of a full disk only at the flush.
+  if (done == bytes.size() && ::fsync(fd) == 0) return true;
+  (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+  return false;
 }
 
 // Over the existing file: room for the new length first, then the new bytes over the old in
