@@ -136,33 +136,10 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   const std::uint64_t memory = std::min<std::uint64_t>(physicalMemory(), SIZE_MAX);
-
-  // A small file is read whole and then checked; of a larger one only the head is read first,
-  // and then no more than the check asks for.
-  std::vector<std::byte> head;
-  std::uint64_t want = fileSize;
-  if (check && fileSize > kFileHeadBytes) {
-    head.resize(kFileHeadBytes);
-    const auto got = readRange(f.fd, head.data(), 0, head.size());
-    if (!got) return fail();
-    head.resize(*got);
-    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
-  }
-  if (want > memory) return fail();
-  const auto size = static_cast<std::size_t>(want);
-  auto buf = ByteBufferWriter::allocate(size);
-  if (!buf) return fail();
-  std::byte* dst = ByteBufferWriter::data(*buf);
-  const std::size_t fromHead = std::min(head.size(), size);
-  if (fromHead) std::memcpy(dst, head.data(), fromHead);
-  head = {};
-  const auto done = readInParts(f.fd, dst, fromHead, size);
-  if (!done) return fail();
-  // A file that grew while we read it is taken at the size it had when opened.
-  ByteBufferWriter::shorten(*buf, fromHead + *done);
-  if (check && fileSize <= kFileHeadBytes)
-    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
-  return buf;
+  auto buf = readCheckedFile(fileSize, memory, check, [fd = f.fd](std::byte* dst, std::size_t begin, std::size_t end) {
+    return readInParts(fd, dst, begin, end);
+  });
+  return buf ? buf : fail();
 }
 
 namespace {

@@ -162,32 +162,11 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const
   if (!::GetFileInformationByHandle(f.h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail();
   const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
-  // A small file is read whole and then checked; of a larger one only the head is read first,
-  // and then no more than the check asks for.
-  std::vector<std::byte> head;
-  std::uint64_t want = fileSize;
-  if (check && fileSize > kFileHeadBytes) {
-    head.resize(kFileHeadBytes);
-    const auto got = readSome(f.h, head.data(), head.size());
-    if (!got) return fail();
-    head.resize(*got);
-    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
-  }
-  if (want > SIZE_MAX / 2) return fail();  // more than the address space could hold
-  const auto size = static_cast<std::size_t>(want);
-  auto buf = ByteBufferWriter::allocate(size);
-  if (!buf) return fail();
-  std::byte* dst = ByteBufferWriter::data(*buf);
-  const std::size_t fromHead = std::min(head.size(), size);
-  if (fromHead) std::memcpy(dst, head.data(), fromHead);
-  head = {};
-  // The head was read from the start, so the file's position is where the rest begins.
-  const auto done = readSome(f.h, dst + fromHead, size - fromHead);
-  if (!done) return fail();
-  ByteBufferWriter::shorten(*buf, fromHead + *done);
-  if (check && fileSize <= kFileHeadBytes)
-    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
-  return buf;
+  const std::uint64_t addressable = SIZE_MAX / 2;  // more than the address space could hold fails
+  auto buf = readCheckedFile(fileSize, addressable, check, [h = f.h](std::byte* dst, std::size_t begin, std::size_t end) {
+    return readSome(h, dst + begin, end - begin);
+  });
+  return buf ? buf : fail();
 }
 
 namespace {
