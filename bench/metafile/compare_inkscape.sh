@@ -87,14 +87,17 @@ for f in files:
 cpu.clear()
 t_ours = {f: [] for f in sizes}
 t_ink = {f: [] for f in sizes}
-failed_ours = set()
+failed_ours, failed_ink = set(), set()
 for r in range(rounds):
     for f in sizes:
         t, ok = ours(f, sizes[f])
         if not ok:
             failed_ours.add(f)
         t_ours[f].append(t)
-        t_ink[f].append(inkscape(f)[0])
+        t, ok = inkscape(f)
+        if not ok:
+            failed_ink.add(f)
+        t_ink[f].append(t)
 load_end = os.getloadavg()
 
 
@@ -108,7 +111,8 @@ for f in sizes:
     print("%-44s %11s %8.1f (%6.1f-%6.1f) %8.0f (%6.0f-%6.0f) %8.1f%s" % (
         name(f), "%dx%d" % sizes[f], 1e3 * statistics.median(a), 1e3 * min(a), 1e3 * max(a),
         1e3 * statistics.median(b), 1e3 * min(b), 1e3 * max(b),
-        statistics.median(b) / statistics.median(a), " (cardtool failed)" if f in failed_ours else ""))
+        statistics.median(b) / statistics.median(a),
+        (" (cardtool failed)" if f in failed_ours else "") + (" (inkscape failed)" if f in failed_ink else "")))
 for f in skipped:
     print("%-44s Inkscape made no PNG: not compared" % name(f))
 print()
@@ -117,7 +121,7 @@ print("whole processes, %d interleaved rounds after a warm-up, wall time; %d CPU
 print("CPU time (user + system) per run, median over all runs: cardtool %.1f ms, inkscape %.0f ms" % (
     1e3 * statistics.median(cpu[cardtool]), 1e3 * statistics.median(cpu["inkscape"])))
 for fmt in ("wmf", "emf"):
-    names = [f for f in sizes if name(f).startswith(fmt + "/") and f not in failed_ours]
+    names = [f for f in sizes if name(f).startswith(fmt + "/") and f not in failed_ours | failed_ink]
     if not names:
         continue
     ratios = sorted(statistics.median(t_ink[f]) / statistics.median(t_ours[f]) for f in names)
