@@ -19,8 +19,20 @@ KOVO_JOBS=$jobs bash "$root/scripts/build-windows.sh" "$build"
 export KOVO_WINEPREFIX=$build/wine-prefix WINEPREFIX=$build/wine-prefix WINEARCH=win32 WINEDEBUG=-all
 export KOVO_WINE_FONTCONFIG=$build/tests/fonts/fonts.conf FONTCONFIG_FILE=$build/tests/fonts/fonts.conf
 wineserver -k 2>/dev/null || true
+# A small disk of its own for the full-disk save test (a 1 MiB tmpfs, reached as a Z: path), where
+# this run may mount one; without it that test says it skipped.
+small_disk=$build/small-disk
+mkdir -p "$small_disk"
+mountpoint -q "$small_disk" || mount -t tmpfs -o size=1m,mode=0777 tmpfs "$small_disk" 2>/dev/null || true
+if mountpoint -q "$small_disk"; then
+  export KOVO_WIN_SMALL_DISK="Z:${small_disk//\//\\}"
+fi
+# The server stays up for the whole run and goes with it: one that ends after an idle spell can
+# meet a test process connecting as it goes ("a wine server seems to be running, but I cannot
+# connect to it").
+trap 'wineserver -k 2>/dev/null || true; umount -l "$small_disk" 2>/dev/null || true' EXIT
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
-wineserver -p 30 2>/dev/null || true
+wineserver -p 2>/dev/null || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE soak
 # Mutants of the corpus metafiles through GDI at the card's photo and at 4000x3000 (KOVO_SOAK_MUTANTS).
 ctest --test-dir "$build" --output-on-failure -R '^metafile_soak_win$'

@@ -334,6 +334,7 @@ int Application::execModal(QDialog& dialog, bool centreOnScreen) {
   if (g_application) {
     if (!covered) covered = g_application->lastActive_;
     g_application->returning_ = covered;
+    g_application->shownOnPurpose_ = false;
   }
   const int result = dialog.exec();
   if (g_application) g_application->returnFocus(covered);
@@ -364,6 +365,7 @@ class ReturnGuard : public QObject {
 
 void Application::returnFocus(Form* covered) {
   returning_ = nullptr;
+  shownOnPurpose_ = false;
   if (!covered || !covered->isVisible()) return;
   returning_ = covered;
   if (QApplication::activeModalWidget()) return;  // a box below this one is still up
@@ -398,10 +400,13 @@ void Application::windowActivated(Form& form) {
       return;
     }
     if (boxUp) return;
-    // Back where it was: for a moment more, the window manager's late choices are set aside.
-    lastActive_ = &form;
+    // There: for a moment more, the window manager's late choices are set aside.
     settleAfter(kSettleMs);
-    return;
+    if (!shownOnPurpose_) {
+      lastActive_ = &form;  // back where it was before the box
+      return;
+    }
+    shownOnPurpose_ = false;  // a window shown: its activation follows the rule below
   }
   // A box or dialog is no window of ours, so the form it covered is still the last one active
   // when it closes; coming back from another program changes nothing either.
@@ -416,8 +421,14 @@ void Application::windowHidden(Form& form) {
 }
 
 void Application::showing(Form& form) {
-  // A window shown on purpose takes the focus, whatever a closed box covered.
-  if (returning_ && returning_ != &form) returning_ = nullptr;
+  // A window shown on purpose takes the focus, whatever a closed box covered, and keeps it
+  // against a window manager's late choice (its answer to a box or dialog that closed just
+  // before, say), which would leave the new window without the focus.
+  if (!guard_) guard_ = new ReturnGuard(*this);
+  returning_ = &form;
+  shownOnPurpose_ = true;
+  ++returnRound_;
+  settleAfter(1500);
 }
 
 void ShowMessage(const std::string& utf8) { showBox(QMessageBox::NoIcon, utf8); }

@@ -89,6 +89,7 @@ class Application {
   std::vector<std::unique_ptr<Form>> forms_;
   Form* lastActive_ = nullptr;
   Form* returning_ = nullptr;  // the window the focus goes back to after a box
+  bool shownOnPurpose_ = false;  // returning_ is a window being shown, not one a box covered
   unsigned returnRound_ = 0;
   QObject* guard_ = nullptr;  // owned by Qt's application object
   bool terminated_ = false;

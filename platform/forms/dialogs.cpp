@@ -3,24 +3,31 @@
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QTranslator>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "application.h"
 #include "form.h"
@@ -163,15 +170,65 @@ void keepNoSettings() {
   (void)done;
 }
 
-// The columns of the detailed list as wide as what they show.
+// The columns of the detailed list as wide as what they show, the names taking the rest, and
+// the dialog opened wide enough for all of them (as far as the screen allows), so no column is
+// cut: names of a fair length beside the widest size, type and date the list usually shows.
 void fitColumns(QFileDialog& dialog) {
-  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    QHeaderView* header = tree->header();
-    header->setStretchLastSection(false);
-    for (int column = 1; column < header->count(); ++column)
-      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-  }
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  const QFontMetrics fm(tree->font());
+  const int cells = fm.horizontalAdvance(QStringLiteral("una-foto-dal-nome-lungo.bmp")) +
+                    fm.horizontalAdvance(QStringLiteral("1023,9 KiB")) +
+                    fm.horizontalAdvance(QStringLiteral("immagine Windows BMP")) +
+                    fm.horizontalAdvance(QStringLiteral("25/12/2026 21:32")) + 4 * 3 * fm.averageCharWidth();
+  const int list = cells + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * tree->frameWidth();
+  if (dialog.layout()) dialog.layout()->activate();
+  const int besides = std::max(0, dialog.sizeHint().width() - tree->sizeHint().width());
+  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() - 16 : besides + list;
+  const int width = std::min(room, besides + list);
+  if (width > dialog.width()) dialog.resize(width, dialog.height());
 }
+
+// The patterns after each bar, to tell whether a file shows under a filter.
+QList<QStringList> patternsFrom(std::string_view filter) {
+  QList<QStringList> out;
+  const auto parts = splitBars(filter);
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+    out << toQt(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  return out;
+}
+
+// The descriptions, as the layout gives them, which the filter list shows.
+QStringList descriptionsFrom(std::string_view filter) {
+  QStringList out;
+  const auto parts = splitBars(filter);
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) out << toQt(parts[i]);
+  return out;
+}
+
+// A typed folder's name and Enter move the dialog into that folder; the name field is then
+// emptied, so that the next name typed is not added to the folder's.
+class PictureFileDialog : public NamedFileDialog {
+ public:
+  using NamedFileDialog::NamedFileDialog;
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.isEmpty() || !QFileInfo(files.front()).isDir()) {
+      NamedFileDialog::accept();
+      return;
+    }
+    // A folder is never taken as the answer: the dialog moves into it ("/dev/" too).
+    QFileDialog::accept();
+    if (isVisible() && result() != QDialog::Accepted)
+      if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+  }
+};
 
 }  // namespace
 
@@ -211,12 +268,17 @@ QStringList nameFiltersFrom(std::string_view filter) {
 }
 
 PictureDialog::PictureDialog(Form& form, const Settings& s, Mode mode)
-    : QObject(&form), form_(form), mode_(mode), filters_(nameFiltersFrom(s.text)) {}
+    : QObject(&form),
+      form_(form),
+      mode_(mode),
+      filters_(nameFiltersFrom(s.text)),
+      shownFilters_(descriptionsFrom(s.text)),
+      patterns_(patternsFrom(s.text)) {}
 
 bool PictureDialog::Execute() {
   keepNoSettings();
   NameOnlyIconProvider icons;
-  NamedFileDialog dialog(&form_);
+  PictureFileDialog dialog(&form_);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -228,9 +290,12 @@ bool PictureDialog::Execute() {
   dialog.setDefaultSuffix(QString());
   dialog.setNameFilters(filters_);
   if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.front());
+  // The list shows each filter as the layout words it; the dialog filters by its own entry of
+  // the same place.
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < types->count() && i < shownFilters_.size(); ++i) types->setItemText(i, shownFilters_[i]);
   // No title of ours: Qt's, in the dialog's language ("Apri", "Salva come").
   if (!FileName.empty()) dialog.selectFile(toQt(FileName));
-  fitColumns(dialog);
   removeButtonIcons(dialog);
 
   auto* preview = new QLabel(&dialog);
@@ -241,8 +306,25 @@ bool PictureDialog::Execute() {
   preview->setFrameShape(QFrame::StyledPanel);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
     grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                   [preview](const QString& path) { preview->setPixmap(previewOf(fromQt(path))); });
+  fitColumns(dialog);
+  auto previewed = std::make_shared<QString>();
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
+    *previewed = path;
+    preview->setPixmap(previewOf(fromQt(path)));
+  });
+  // A filter that hides the previewed file takes its preview away; one that shows it again
+  // brings it back.
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (types)
+    QObject::connect(types, qOverload<int>(&QComboBox::currentIndexChanged), preview,
+                     [this, preview, previewed](int index) {
+                       if (index < 0 || index >= patterns_.size() || previewed->isEmpty()) return;
+                       const QFileInfo file(*previewed);
+                       if (!file.isDir() && QDir::match(patterns_[index], file.fileName()))
+                         preview->setPixmap(previewOf(fromQt(*previewed)));
+                       else
+                         preview->clear();
+                     });
 
   if (Application::execModal(dialog, false) != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();

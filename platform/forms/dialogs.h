@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <string>
@@ -31,6 +32,8 @@ class PictureDialog : public QObject {
   Form& form_;
   Mode mode_;
   QStringList filters_;
+  QStringList shownFilters_;       // as the layout words them
+  QList<QStringList> patterns_;    // of each filter
 };
 
 class OpenPictureDialog : public PictureDialog {

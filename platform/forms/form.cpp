@@ -73,13 +73,13 @@ void Form::placeOnScreen() {
     if (full.height() > room.height()) shown.setWidth(std::min(room.width(), shown.width() + bar));
     setScrolled(true, shown);
   }
-  // The frame's corner at the layout's position, moved in as far as the window must to fit;
-  // where it cannot, its top-left stays visible.
-  const int outerWidth = shown.width() + frame.left() + frame.right();
-  const int outerHeight = shown.height() + frame.top() + frame.bottom();
-  const int x = std::max(area.left(), std::min(layoutPos_.x(), area.left() + area.width() - outerWidth));
-  const int y = std::max(area.top(), std::min(layoutPos_.y(), area.top() + area.height() - outerHeight));
-  setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), shown));
+  // The frame's outer corner at the layout's position, the window moved in as far as it must for
+  // it and its frame to fit; where they cannot, the frame's top-left stays visible.
+  const int x = std::max(area.left() + frame.left(), std::min(layoutPos_.x() + frame.left(),
+                                                              area.left() + area.width() - frame.right() - shown.width()));
+  const int y = std::max(area.top() + frame.top(), std::min(layoutPos_.y() + frame.top(),
+                                                            area.top() + area.height() - frame.bottom() - shown.height()));
+  setGeometry(QRect(QPoint(x, y), shown));
 }
 
 void Form::setScrolled(bool scrolled, QSize size) {
@@ -170,8 +170,9 @@ QObject* Form::component(std::string_view name) const {
 
 bool Form::event(QEvent* e) {
   const bool handled = QWidget::event(e);
-  // Placed before the window manager framed it: once the frame is known, placed again with it.
-  if (refinePlacement_ && (e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) && isVisible() &&
+  // Placed before the window manager framed it: once the frame is known, placed again with it,
+  // so the frame's corner comes to the layout's position.
+  if ((e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) && refinePlacement_ && isVisible() &&
       windowHandle() && !windowHandle()->frameMargins().isNull()) {
     refinePlacement_ = false;
     if (windowHandle()->frameMargins() != placedWith_) placeOnScreen();

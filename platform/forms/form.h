@@ -23,7 +23,8 @@ class Form : public QWidget {
   std::string caption() const;
   void setCaption(const std::string& utf8);
 
-  // Outer position (the frame's top-left corner) and client size, at 96 dpi.
+  // Position and size of the window inside its frame (the menu bar and the client area), at
+  // 96 dpi.
   void setBounds(int left, int top, int clientWidth, int clientHeight);
   // True while the client area is larger than the screen leaves room for, and scrolls.
   bool scrolled() const { return scroll_ != nullptr && client_->parentWidget() != this; }
@@ -57,8 +58,8 @@ class Form : public QWidget {
   void hideEvent(QHideEvent* e) override;
 
  private:
-  // Puts the window inside the screen's available area, its frame's corner at the layout's
-  // position where it fits; a window larger than that area scrolls its client.
+  // Puts the window at the layout's position, moved inside the screen's available area with its
+  // frame; a window larger than that area scrolls its client.
   void placeOnScreen();
   void setScrolled(bool scrolled, QSize size);
   QMargins frameMarginsNow() const;

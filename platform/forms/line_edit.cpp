@@ -51,7 +51,6 @@ bool isTypedText(const QKeyEvent& e) {
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
   // Any length, as the layouts' edit fields are (Qt's default stops at 32767 characters).
   setMaxLength(std::numeric_limits<int>::max());
-  hints_ = inputMethodHints();
   QObject::connect(this, &QLineEdit::textChanged, this, [this] {
     // An edit made past this control's own path (a program's clear(), a combo box's item) starts
     // a history of Qt's; the own steps no longer fit the text.

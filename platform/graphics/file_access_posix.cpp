@@ -92,7 +92,7 @@ std::optional<std::size_t> readRange(int fd, std::byte* dst, std::size_t at, std
 // Reads [begin, end) of the file to the same place of `dst`; the bytes read from `begin`, short
 // where the file ended.
 std::optional<std::size_t> readInParts(int fd, std::byte* dst, std::size_t begin, std::size_t end) {
-  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts start on whole pages of any size
+  constexpr std::size_t kAlign = std::size_t{2} << 20;  // parts are whole 2 MiB: no two threads share a page
   constexpr std::size_t kPartsFrom = std::size_t{16} << 20;
   constexpr std::size_t kMaxParts = 8;
   const std::size_t size = end - begin;
@@ -136,33 +136,10 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return fail();
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   const std::uint64_t memory = std::min<std::uint64_t>(physicalMemory(), SIZE_MAX);
-
-  // A small file is read whole and then checked; of a larger one only the head is read first,
-  // and then no more than the check asks for.
-  std::vector<std::byte> head;
-  std::uint64_t want = fileSize;
-  if (check && fileSize > kFileHeadBytes) {
-    head.resize(kFileHeadBytes);
-    const auto got = readRange(f.fd, head.data(), 0, head.size());
-    if (!got) return fail();
-    head.resize(*got);
-    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
-  }
-  if (want > memory) return fail();
-  const auto size = static_cast<std::size_t>(want);
-  auto buf = ByteBufferWriter::allocate(size);
-  if (!buf) return fail();
-  std::byte* dst = ByteBufferWriter::data(*buf);
-  const std::size_t fromHead = std::min(head.size(), size);
-  if (fromHead) std::memcpy(dst, head.data(), fromHead);
-  head = {};
-  const auto done = readInParts(f.fd, dst, fromHead, size);
-  if (!done) return fail();
-  // A file that grew while we read it is taken at the size it had when opened.
-  ByteBufferWriter::shorten(*buf, fromHead + *done);
-  if (check && fileSize <= kFileHeadBytes)
-    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
-  return buf;
+  auto buf = readCheckedFile(fileSize, memory, check, [fd = f.fd](std::byte* dst, std::size_t begin, std::size_t end) {
+    return readInParts(fd, dst, begin, end);
+  });
+  return buf ? buf : fail();
 }
 
 namespace {
@@ -246,7 +223,9 @@ bool settle(int fd, const Target& t) {
     if (::fchmod(fd, t.st.st_mode & 07777) != 0) return false;
     // Keep the former file's group where we may (a member of it); a failure here is no failure
     // of the save: the card is ours now.
-    if (t.st.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid);
+    if (t.st.st_gid != ::getegid()) {
+      [[maybe_unused]] const int kept = ::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid);
+    }
   }
   return ::fsync(fd) == 0;
 }
@@ -352,13 +331,13 @@ bool reserveInPlace(int fd, std::size_t oldSize, std::span<const std::byte> byte
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      (void)::ftruncate(fd, static_cast<off_t>(oldSize));
-      return false;
-    }
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  return ::fsync(fd) == 0;
+  // A file system that allocates late (NFS, say) tells of a full disk only at the flush.
+  if (done == bytes.size() && ::fsync(fd) == 0) return true;
+  (void)::ftruncate(fd, static_cast<off_t>(oldSize));
+  return false;
 }
 
 // Over the existing file: room for the new length first, then the new bytes over the old in

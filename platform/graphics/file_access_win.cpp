@@ -90,6 +90,20 @@ bool isDeviceName(std::wstring name) {
   return false;
 }
 
+// An ordinary path made absolute (against the current folder, "." and ".." resolved) and given
+// the \\?\ prefix that lifts the length limit; nothing for one that turns out a device path.
+std::optional<std::wstring> fullSystemPath(const std::wstring& path) {
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return std::nullopt;
+  full.resize(n);
+  if (startsWith(full, L"\\\\.\\") || startsWith(full, L"\\\\?\\")) return std::nullopt;  // a device after all
+  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // The file's name on the system: absolute, in the \\?\ form that takes long paths and no
 // device name. Nothing for a device (\\.\ paths, NUL, COM1...) or a name that cannot be one.
 std::optional<std::wstring> systemPath(const std::string& utf8) {
@@ -102,15 +116,7 @@ std::optional<std::wstring> systemPath(const std::string& utf8) {
   const auto slash = w.find_last_of(L"\\/:");
   if (isDeviceName(slash == std::wstring::npos ? w : w.substr(slash + 1))) return std::nullopt;
   if (startsWith(w, L"\\\\?\\")) return w;  // already a system path: Windows takes it as it is
-  DWORD n = ::GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return std::nullopt;
-  std::wstring full(n, L'\0');
-  n = ::GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return std::nullopt;
-  full.resize(n);
-  if (startsWith(full, L"\\\\.\\") || startsWith(full, L"\\\\?\\")) return std::nullopt;  // a device after all
-  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return fullSystemPath(w);
 }
 
 }  // namespace
@@ -156,32 +162,11 @@ std::shared_ptr<const ByteBuffer> readRegularFile(const std::string& path, const
   if (!::GetFileInformationByHandle(f.h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail();
   const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
-  // A small file is read whole and then checked; of a larger one only the head is read first,
-  // and then no more than the check asks for.
-  std::vector<std::byte> head;
-  std::uint64_t want = fileSize;
-  if (check && fileSize > kFileHeadBytes) {
-    head.resize(kFileHeadBytes);
-    const auto got = readSome(f.h, head.data(), head.size());
-    if (!got) return fail();
-    head.resize(*got);
-    want = std::min(check(head, *got < kFileHeadBytes ? *got : fileSize), fileSize);
-  }
-  if (want > SIZE_MAX / 2) return fail();  // more than the address space could hold
-  const auto size = static_cast<std::size_t>(want);
-  auto buf = ByteBufferWriter::allocate(size);
-  if (!buf) return fail();
-  std::byte* dst = ByteBufferWriter::data(*buf);
-  const std::size_t fromHead = std::min(head.size(), size);
-  if (fromHead) std::memcpy(dst, head.data(), fromHead);
-  head = {};
-  // The head was read from the start, so the file's position is where the rest begins.
-  const auto done = readSome(f.h, dst + fromHead, size - fromHead);
-  if (!done) return fail();
-  ByteBufferWriter::shorten(*buf, fromHead + *done);
-  if (check && fileSize <= kFileHeadBytes)
-    ByteBufferWriter::shorten(*buf, static_cast<std::size_t>(std::min<std::uint64_t>(check(buf->bytes(), buf->size()), buf->size())));
-  return buf;
+  const std::uint64_t addressable = SIZE_MAX / 2;  // more than the address space could hold fails
+  auto buf = readCheckedFile(fileSize, addressable, check, [h = f.h](std::byte* dst, std::size_t begin, std::size_t end) {
+    return readSome(h, dst + begin, end - begin);
+  });
+  return buf ? buf : fail();
 }
 
 namespace {
@@ -375,15 +360,7 @@ std::optional<std::wstring> linkTarget(const std::wstring& link) {
     std::wstring joined = folder + name;
     for (auto& c : joined)
       if (c == L'/') c = L'\\';
-    DWORD n = ::GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return std::nullopt;
-    std::wstring full(n, L'\0');
-    n = ::GetFullPathNameW(joined.c_str(), n, full.data(), nullptr);
-    if (n == 0 || n >= full.size()) return std::nullopt;
-    full.resize(n);
-    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) return std::nullopt;
-    if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    return fullSystemPath(joined);
   }
   if (startsWith(name, L"\\??\\")) return L"\\\\?\\" + name.substr(4);
   return std::nullopt;

@@ -3,7 +3,11 @@ the mouse as a user would, takes a screenshot of each of its three windows: the 
 preview (the generate button with a photo typed in) and About (F10, Right, Down, Enter). Each is
 checked against its layout and against the bundled bitmap font: at 96 dpi the combo boxes' prompts
 have the font's very pixels, the radio group's caption sits on its frame; at any scale the text is
-two-coloured and the pictures keep their own pixels.
+two-coloured and the pictures keep their own pixels. Then the traps a user meets: each window at
+its layout position; F10 draws the highlighted menu; a minimised preview comes back
+with the generate button; a metafile photo shows the card beneath where it draws nothing; after a bad
+photo's error box one click closes the preview; a 264-character message is wrapped inside the screen.
+A SCALE below 1 is taken as 1, which the program says on its terminal.
 
     main_window_screenshot.py PROGRAM ARTIFACTS FONT.bdf TEMPLATE.bmp ABOUT.bmp [SCALE]
 
@@ -15,11 +19,26 @@ import sys
 import time
 
 SKIP = 77
-WINDOWS = {  # caption to look for, client size at 96 dpi
-    "main": ("Card Generator v2.0", 346, 333),
-    "preview": ("Yuor Card", 354, 246),
-    "about": ("About...", 435, 210),
+WINDOWS = {  # caption to look for, client size at 96 dpi, layout position
+    "main": ("Card Generator v2.0", 346, 333, (183, 40)),
+    "preview": ("Yuor Card", 354, 246, (175, 116)),
+    "about": ("About...", 435, 210, (194, 87)),
 }
+BOX_TITLE = "^Kovo Card Generator v2.0$"
+
+
+def write_line_wmf(path):
+    """A placeable WMF, 100 x 100 units, that draws one black line across its middle and nothing
+    else."""
+    import struct
+    records = (struct.pack("<IHhh", 5, 0x0214, 50, 0) + struct.pack("<IHhh", 5, 0x0213, 50, 100)
+               + struct.pack("<IH", 3, 0))
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(records)) // 2, 0, 5, 0)
+    checksum = 0
+    for word in struct.unpack("<10H", struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 100, 100, 96, 0)):
+        checksum ^= word
+    with open(path, "wb") as f:
+        f.write(struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, 100, 100, 96, 0, checksum) + header + records)
 
 
 def need(tool):
@@ -118,6 +137,27 @@ class Display:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
+    def frame_extents(self, win):
+        """Left, right, top, bottom of the window manager's frame."""
+        out = self.run("xprop", "-id", win, "_NET_FRAME_EXTENTS").stdout
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    def viewable(self, win):
+        return "IsViewable" in self.run("xwininfo", "-id", win).stdout
+
+    def active(self):
+        return self.run("xdotool", "getactivewindow").stdout.strip()
+
+    def boxes(self):
+        return self.run("xdotool", "search", "--onlyvisible", "--name", BOX_TITLE).stdout.split()
+
+    def type_into(self, x, y, text):
+        self.click(x, y)
+        self.key("ctrl+a")
+        self.run("xdotool", "type", "--delay", "2", text)
+
     def shot(self, path):
         from PIL import Image  # /usr/bin/python3 has PIL
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], env=self.env, check=True)
@@ -136,7 +176,9 @@ class Display:
 
 def main():
     program, artifacts, bdf, template_path, about_path = sys.argv[1:6]
-    scale = float(sys.argv[6]) if len(sys.argv) > 6 else 1.0
+    asked = float(sys.argv[6]) if len(sys.argv) > 6 else 1.0
+    # Below 1 the program takes the factor as 1.
+    scale = max(asked, 1.0)
     for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "import"):
         need(tool)
     from PIL import Image
@@ -154,18 +196,24 @@ def main():
     env = dict(os.environ, DISPLAY=display)
     for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
         env.pop(name, None)
-    if scale != 1.0:
-        env["QT_SCALE_FACTOR"] = "%g" % scale
+    if asked != 1.0:
+        env["QT_SCALE_FACTOR"] = "%g" % asked
     d = Display(program, env)
     problems = []
-    tag = "%g" % scale
+    tag = "%g" % asked
 
     def px_of(shot, origin):
         return lambda cx, cy: shot.getpixel((origin[0] + int(cx * scale), origin[1] + int(cy * scale)))
 
     def client_origin(name, win):
         x, y, w, h = d.geometry(win)
-        _, cw, ch = WINDOWS[name]
+        _, cw, ch, (lx, ly) = WINDOWS[name]
+        # The frame's outer corner at the layout's position: xwininfo gives the window inside
+        # the frame, _NET_FRAME_EXTENTS the frame around it.
+        left, _, top, _ = d.frame_extents(win)
+        if abs(x - left - lx * scale) > 1 or abs(y - top - ly * scale) > 1:
+            problems.append("%s: frame at %d,%d, the layout's %d,%d at %g is %g,%g"
+                            % (name, x - left, y - top, lx, ly, scale, lx * scale, ly * scale))
         if abs(w - cw * scale) > 1:
             problems.append("%s: width %d, the layout's %d at %g is %g" % (name, w, cw, scale, cw * scale))
         # A fractional scale may round the client's height either way.
@@ -263,14 +311,114 @@ def main():
         for ly in (24, 40, 56, 88):
             grey_in(ashot, aorigin, (24, ly, 250, ly + 13), {(0, 0, 0), (255, 0, 0)}, "about: credit line at %d" % ly)
 
+        # F10 gives the menu bar the keyboard and draws its first menu highlighted; Escape
+        # leaves it as it was.
+        d.click(origin[0] + int(340 * scale), origin[1] + int(5 * scale))
+        fwin = d.find(WINDOWS["main"][0])
+        fx, fy, _, _ = d.geometry(fwin)
+        item = (fx + 1, fy + 2, fx + int(28 * scale), fy + int(16 * scale))  # "File" on the bar
+
+        def bar_item():
+            img = d.shot(os.path.join(artifacts, "menu@%s.png" % tag))
+            return [img.getpixel((xx, yy)) for yy in range(item[1], item[3]) for xx in range(item[0], item[2])]
+
+        before = bar_item()
+        d.key("F10")
+        lit = bar_item()
+        d.key("Escape")
+        changed = sum(1 for a, b in zip(before, lit) if a != b)
+        print("F10: %d of %d pixels of \"File\" change" % (changed, len(before)))
+        if changed < len(before) // 3:
+            problems.append("F10: the highlighted menu is not drawn (%d of %d pixels change)" % (changed, len(before)))
+
+        # A minimised preview comes back, in front with the focus, with the generate button.
+        d.run("xdotool", "windowminimize", pwin)
+        wait_for(lambda: not d.viewable(pwin), 5, "the preview to be minimised")
+        d.click(origin[0] + int(176 * scale), origin[1] + int(321 * scale))
+        try:
+            wait_for(lambda: d.viewable(pwin) and d.active() == pwin, 5, "the minimised preview to come back")
+        except RuntimeError as e:
+            problems.append("preview: %s" % e)
+
+        def type_photo(path):
+            """Into the photo path field, which the preview covers in part: out of its way first."""
+            if d.viewable(pwin):
+                d.run("xdotool", "windowminimize", pwin)
+                wait_for(lambda: not d.viewable(pwin), 5, "the preview to be minimised")
+            d.type_into(origin[0] + int(100 * scale), origin[1] + int(298 * scale), path)
+
+        # A metafile photo: where it draws nothing, the card beneath shows, as on the saved card.
+        wmf = os.path.join(artifacts, "line@%s.wmf" % tag)
+        write_line_wmf(wmf)
+        type_photo(wmf)
+        d.click(origin[0] + int(176 * scale), origin[1] + int(321 * scale))
+        time.sleep(0.6)
+        porigin = client_origin("preview", pwin)
+        mshot = d.shot(os.path.join(artifacts, "metafile@%s.png" % tag))
+        mpx = px_of(mshot, porigin)
+        wrong = [(cx, cy) for cx, cy in [(20, 12), (60, 30), (100, 100), (40, 110)]
+                 if mpx(cx, cy) != template.getpixel((cx + 8, cy))]
+        if wrong:
+            problems.append("preview: the metafile photo hides the card at %s (%s)"
+                            % (wrong, [mpx(cx, cy) for cx, cy in wrong]))
+        if not any(mpx(60, cy) == (0, 0, 0) for cy in range(60, 75)):
+            problems.append("preview: the metafile's line is not drawn")
+
+        # A photo that is not there: the error box, closed with Enter, then one click on
+        # "Chiudi l'anteprima" closes the preview.
+        type_photo(os.path.join(artifacts, "manca.bmp"))
+        d.click(origin[0] + int(176 * scale), origin[1] + int(321 * scale))
+        box = wait_for(lambda: (d.boxes() or [None])[-1], 10, "the error box of a missing photo")
+        short_height = d.geometry(box)[3]
+        d.key("Return")
+        wait_for(lambda: not d.boxes(), 5, "the error box to close")
+        time.sleep(0.3)
+        d.click(porigin[0] + int(176 * scale), porigin[1] + int(234 * scale))
+        time.sleep(0.6)
+        if d.boxes():
+            problems.append("preview: the click on \"Chiudi l'anteprima\" brought the error box again")
+            d.key("Return")
+        elif d.viewable(pwin):
+            problems.append("preview: one click on \"Chiudi l'anteprima\" did not close it")
+
+        # A 264-character message: wrapped inside the screen.
+        prefix = "Cannot open file "
+        long_path = os.path.join(artifacts, "Vacanze 2023", "")
+        while len(prefix) + len(long_path) + 1 < 264:
+            long_path += "IMG_20230812_101010_"
+        long_path = long_path[:264 - len(prefix) - 1 - 4] + ".bmp"
+        type_photo(long_path)
+        d.click(origin[0] + int(176 * scale), origin[1] + int(321 * scale))
+        box = wait_for(lambda: (d.boxes() or [None])[-1], 10, "the error box of the long path")
+        time.sleep(0.3)
+        d.shot(os.path.join(artifacts, "long_message@%s.png" % tag))
+        bx, by, bw, bh = d.geometry(box)
+        left, right, top, bottom = d.frame_extents(box)
+        sw, sh = 1280, 1024
+        if bx - left < 0 or by - top < 0 or bx + bw + right > sw or by + bh + bottom > sh:
+            problems.append("the long message's box at %d,%d %dx%d is not inside the screen" % (bx, by, bw, bh))
+        if bh <= short_height:
+            problems.append("the long message is not wrapped (its box is %d high, a short one's %d)" % (bh, short_height))
+        print("long message: box %dx%d, a one-line box %d high" % (bw, bh, short_height))
+        d.key("Return")
+
         if app.poll() is not None:
             problems.append("the program exited early: %s" % app.stderr.read().decode(errors="replace"))
         print("scale %s: main client at %d,%d, preview at %d,%d, About at %d,%d; screenshots in %s"
               % (tag, origin[0], origin[1], porigin[0], porigin[1], aorigin[0], aorigin[1], artifacts))
+        if asked < 1.0:
+            app.terminate()
+            _, err = app.communicate(timeout=5)
+            err = err.decode(errors="replace")
+            if "shown at 1" not in err or err.count("QT_SCALE_FACTOR=%g" % asked) != 1:
+                problems.append("scale %g: the program does not say once that it takes it as 1 (%r)" % (asked, err))
         if problems:
             print("\n".join(problems))
             return 1
         return 0
+    except RuntimeError as e:  # a step that never came: what went wrong before it, and it
+        print("\n".join(problems + [str(e)]))
+        return 1
     finally:
         for p in reversed(procs):
             if p.poll() is None:

@@ -72,12 +72,12 @@ struct Fixture {
 
 std::vector<Fixture> bitmapFixtures() {
   auto rows = [](int x, int y) { return rgb(static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 7), 5); };
-  test::BmpSpec spec;
-  spec.width = 37;
-  spec.height = 23;
-  spec.bitsPerPixel = 24;
-  spec.pixels = test::rows24(37, 23, rows);
-  const Bytes plain = test::buildBmp(spec);
+  test::BmpSpec layout;
+  layout.width = 37;
+  layout.height = 23;
+  layout.bitsPerPixel = 24;
+  layout.pixels = test::rows24(37, 23, rows);
+  const Bytes plain = test::buildBmp(layout);
   return {
       {"a plain bitmap", plain},
       {"trailing data", withTail(plain, 5000, std::byte{0x55})},
@@ -118,12 +118,12 @@ TEST(PictureHead, EveryBitmapGetsTheVerdictOfAWholeRead) {
 }
 
 TEST(PictureHead, ABitmapIsReadNoFurtherThanItsRows) {
-  test::BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.bitsPerPixel = 24;
-  spec.pixels = test::rows24(4, 2, [](int, int) { return clWhite; });
-  const Bytes plain = test::buildBmp(spec);
+  test::BmpSpec layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.bitsPerPixel = 24;
+  layout.pixels = test::rows24(4, 2, [](int, int) { return clWhite; });
+  const Bytes plain = test::buildBmp(layout);
   const std::uint64_t huge = std::uint64_t{3} << 30;
   EXPECT_EQ(bmpBytesNeeded(plain, huge), plain.size()) << "the trailing data is not needed";
   // RLE streams run to their own end code, wherever the file puts it.

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -268,6 +269,87 @@ TEST_F(DialogTest, SizeAndTypeColumnsAreWideEnoughForWhatTheyShow) {
     for (int column : {1, 2, 3}) {
       SCOPED_TRACE(tree->model()->headerData(column, Qt::Horizontal).toString().toStdString());
       EXPECT_GE(tree->header()->sectionSize(column), (tree->*(&ColumnHint::sizeHintForColumn))(column));
+    }
+  });
+  click(Form1->Button1);
+}
+
+// Opened on a folder, the detailed list shows every column whole.
+TEST_F(DialogTest, TheListShowsEveryColumnWholeWhenItOpens) {
+  writePhoto("una-foto-dal-nome-piuttosto-lungo-per-la-colonna.bmp", 300, 400);
+  std::filesystem::create_directory(dir.file("cartella"));
+  answerCancel([&](QFileDialog& fd) {
+    fd.setDirectory(QString::fromStdString(dir.path().string()));
+    ASSERT_TRUE(waitForRows(fd, 2));
+    auto* tree = fd.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree->isVisible()) << "the dialog opens on its detailed list";
+    QTest::qWait(300);  // the sizes, types and dates arrive from the list's gathering thread
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width())
+        << "the last columns are cut: " << tree->header()->length() << " in " << tree->viewport()->width();
+    EXPECT_TRUE(fd.screen()->availableGeometry().contains(fd.frameGeometry()));
+  });
+  click(Form1->Button1);
+}
+
+// A folder's path typed and Enter: the dialog moves there and empties the name field, so the
+// next folder typed is taken by itself.
+TEST_F(DialogTest, TypingAFolderMovesThereAndEmptiesTheName) {
+  const std::string first = dir.file("prima"), second = dir.file("seconda");
+  std::filesystem::create_directory(first);
+  std::filesystem::create_directory(second);
+  answerCancel([&](QFileDialog& fd) {
+    auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    fd.setDirectory(QString::fromStdString(dir.path().string()));
+    ASSERT_TRUE(waitForRows(fd, 2));
+    // The second as typed with its closing slash.
+    for (const std::string& folder : {first, second}) {
+      SCOPED_TRACE(folder);
+      QTest::keyClicks(name, QString::fromStdString(folder == second ? folder + "/" : folder));
+      if (QCompleter* c = name->completer(); c && c->popup()) c->popup()->hide();
+      QTest::keyClick(name, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return fd.directory().absolutePath().toStdString() == folder; }, 2000))
+          << "in " << fd.directory().absolutePath().toStdString();
+      EXPECT_TRUE(fd.isVisible());
+      EXPECT_EQ(name->text().toStdString(), "");
+    }
+  });
+  click(Form1->Button1);
+  EXPECT_EQ(Form1->Edit7->text(), "C:\\windows\\nuvole.bmp");
+}
+
+// A filter that hides the previewed file takes its preview away; one that shows it keeps it.
+TEST_F(DialogTest, AFilterThatHidesThePreviewedFileClearsThePreview) {
+  writePhoto("foto.bmp");
+  answerCancel([&](QFileDialog& fd) {
+    fd.setDirectory(QString::fromStdString(dir.path().string()));
+    ASSERT_TRUE(waitForRows(fd, 1));
+    auto* preview = fd.findChild<QLabel*>(QString::fromLatin1(forms::kPreviewName));
+    auto* types = fd.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    struct Case {
+      int filter;
+      bool previewed;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}, Case{4, false}}) {
+      SCOPED_TRACE(types->itemText(c.filter).toStdString());
+      types->setCurrentIndex(0);
+      ASSERT_TRUE(waitForRows(fd, 1));
+      // The user clicks the file in the list.
+      auto* view = fd.findChild<QTreeView*>(QStringLiteral("treeView"));
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r) {
+          const QModelIndex i = view->model()->index(r, 0, root);
+          if (i.data().toString() != QStringLiteral("foto.bmp")) continue;
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
+          return !preview->pixmap().isNull();
+        }
+        return false;
+      }, 3000)) << "no preview of the file clicked";
+      types->setCurrentIndex(c.filter);
+      QTest::qWait(50);
+      EXPECT_EQ(!preview->pixmap().isNull(), c.previewed);
     }
   });
   click(Form1->Button1);

@@ -128,9 +128,17 @@ TEST_F(MainWindowTest, ChangePutsTheChosenFileIntoThePhotoPath) {
   answerWithFile(photo, [](QFileDialog& fd) {
     EXPECT_EQ(fd.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_TRUE(fd.testOption(QFileDialog::DontUseNativeDialog));
+    // Filtered by these patterns...
     EXPECT_EQ(fd.nameFilters(), (QStringList{"All (*.bmp *.ico *.emf *.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
                                              "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
-    EXPECT_EQ(fd.selectedNameFilter().toStdString(), "All (*.bmp *.ico *.emf *.wmf)");
+    // ...and listed as the layout words them, the first one chosen.
+    auto* types = fd.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
+                                  "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
+    EXPECT_EQ(types->currentIndex(), 0);
   });
   click(Form1->Button1);
   EXPECT_EQ(Form1->Edit7->text(), photo);

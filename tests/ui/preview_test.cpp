@@ -171,6 +171,25 @@ TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
   }
 }
 
+// The generate button shows the preview with the focus, and it keeps it when the window manager,
+// late, hands the focus to the main window (its answer to a box or dialog closed just before);
+// the user's own click on the main window does move it.
+TEST_F(PreviewTest, TheShownPreviewKeepsTheFocusAgainstALateChoiceOfTheWindowManager) {
+  retype(Form1->Edit7, writePhoto("foto.bmp"));
+  retype(Form1->Edit3, "Primo");
+  click(Form1->Button2);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
+  Form1->activateWindow();  // the window manager's late choice: no click, no key
+  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
+  EXPECT_EQ(QApplication::activeWindow(), Form2);
+  ASSERT_TRUE(focus(Form1));  // the user's click
+  retype(Form1->Edit3, "Secondo");
+  ASSERT_TRUE(focus(Form2));
+  EXPECT_EQ(Form2->Label6->caption(), "Secondo");
+  EXPECT_TRUE(boxes.empty());
+}
+
 // A photo path far longer than a box is wide: the error box breaks its text into lines inside
 // the screen and shows every character of it.
 TEST_F(PreviewTest, ALongErrorMessageIsWrappedInsideTheScreen) {

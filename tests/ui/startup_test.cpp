@@ -13,7 +13,7 @@ namespace {
 struct WindowCase {
   const char* name;
   std::function<forms::Form*()> form;
-  QRect frameAndClient;  // outer position, client size
+  QRect frameAndClient;  // the window's position inside its frame, client size
   const char* caption;
   bool visibleAtStart;
 };
@@ -35,7 +35,7 @@ TEST_F(StartupTest, WindowsComeInOrderWithTheirLayoutSettings) {
     forms::Form* f = c.form();
     EXPECT_EQ(forms[i].get(), f);
     EXPECT_EQ(f->objectName().toStdString(), c.name);
-    EXPECT_EQ(f->pos(), c.frameAndClient.topLeft());
+    EXPECT_EQ(f->frameGeometry().topLeft(), c.frameAndClient.topLeft());
     EXPECT_EQ(f->client()->size(), c.frameAndClient.size());
     EXPECT_EQ(f->caption(), c.caption);
     EXPECT_EQ(f->isVisible(), c.visibleAtStart);
@@ -78,7 +78,7 @@ void expectOnScreenAndReachable(forms::Form* f) {
   }
 }
 
-// At 96 dpi on the test's screen every window fits: its frame's corner at its layout position.
+// At 96 dpi on the test's screen every window fits, at its layout position.
 TEST_F(StartupTest, WindowsSitAtTheirLayoutPositionsInsideTheScreen) {
   const std::pair<forms::Form*, QPoint> cases[] = {{Form1, {183, 40}}, {Form2, {175, 116}}, {Form3, {194, 87}}};
   for (const auto& [f, at] : cases) {

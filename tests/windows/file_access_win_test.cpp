@@ -214,6 +214,38 @@ TEST(FileAccessWin, SavingThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(isLink()) << "the link itself was replaced";
 }
 
+// A link whose file is missing leads the save to the file it names, as on Linux; the link stays.
+TEST(FileAccessWin, SavingThroughADanglingLinkMakesTheFileItNames) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string link;
+    std::string names;  // as the link holds it
+    std::string made;   // the file the save should make, "" for a refusal
+  } cases[] = {
+      {"an absolute link", dir.file("absolute.bmp"), dir.file("made-absolute.bmp"), dir.file("made-absolute.bmp")},
+      {"a relative link", dir.file("relative.bmp"), "made-relative.bmp", dir.file("made-relative.bmp")},
+      {"a link into a missing folder", dir.file("nowhere.bmp"), dir.file("missing\\card.bmp"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DWORD a = CreateSymbolicLinkW(wintest::wide(c.link).c_str(), wintest::wide(c.names).c_str(),
+                                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+                        ? GetFileAttributesW(wintest::wide(c.link).c_str())
+                        : INVALID_FILE_ATTRIBUTES;
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+      GTEST_SKIP() << "no symbolic link can be made here (no privilege, developer mode off, or Wine)";
+    if (c.made.empty()) {
+      EXPECT_EQ(saveOutcome(c.link, "new"), formatMessage(kCannotCreateFile, c.link));
+    } else {
+      EXPECT_EQ(saveOutcome(c.link, "new"), "saved");
+      EXPECT_EQ(wintest::readText(c.made), "new");
+    }
+    const DWORD after = GetFileAttributesW(wintest::wide(c.link).c_str());
+    EXPECT_TRUE(after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_REPARSE_POINT)) << "the link was replaced";
+  }
+}
+
 TEST(FileAccessWin, AFileWithSeveralNamesShowsTheNewCardUnderEach) {
   ScratchDir dir;
   wintest::writeText(dir.file("card.bmp"), "a longer old card");

@@ -7,8 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1 seed=$2 count=$3 out=$4 jobs=${5:-4}
-export KOVO_WINEPREFIX=${KOVO_WINEPREFIX:-$build/wine-prefix} WINEPREFIX=${KOVO_WINEPREFIX:-$build/wine-prefix}
-export WINEARCH=win32 WINEDEBUG=-all
+# The build's prefix and pinned fonts, as the tests see them (cmake/wine-run.sh).
+export KOVO_WINEPREFIX=${KOVO_WINEPREFIX:-$build/wine-prefix}
+export KOVO_WINE_FONTCONFIG=${KOVO_WINE_FONTCONFIG:-$build/tests/fonts/fonts.conf}
+export WINEPREFIX=$KOVO_WINEPREFIX FONTCONFIG_FILE=$KOVO_WINE_FONTCONFIG WINEARCH=win32 WINEDEBUG=-all
 run=$root/cmake/wine-run.sh
 mkdir -p "$out/mutants" "$out/runs"
 "$run" cmd /c exit >/dev/null 2>&1 || true
