@@ -21,13 +21,16 @@
 namespace kovo::forms {
 namespace {
 
-// The object name Qt gives a menu bar's extension button.
+// The object name Qt gives a menu bar's extension button, and ours for the filter below.
 constexpr char kExtensionButton[] = "qt_menubar_ext_button";
+constexpr char kIconFilter[] = "kovo_extension_icon_at_first_show";
 
 // Gives the extension button its icon when it first shows, from the same style call Qt makes.
 class IconAtFirstShow : public QObject {
  public:
-  explicit IconAtFirstShow(QToolButton* button) : QObject(button), button_(button) {}
+  explicit IconAtFirstShow(QToolButton* button) : QObject(button), button_(button) {
+    setObjectName(QLatin1String(kIconFilter));
+  }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == button_ && e->type() == QEvent::Show) {
       button_->removeEventFilter(this);
@@ -52,7 +55,8 @@ class DeferredExtensionIconStyle : public QProxyStyle {
         // Until the button shows nothing draws its icon (Qt hides it at once, and shows it
         // only when menus do not fit); at its first show it gets the real one.
         if (button && !button->isVisible()) {
-          button->installEventFilter(new IconAtFirstShow(button));
+          if (!button->findChild<QObject*>(QLatin1String(kIconFilter), Qt::FindDirectChildrenOnly))
+            button->installEventFilter(new IconAtFirstShow(button));
           return {};
         }
       }
