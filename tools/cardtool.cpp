@@ -18,10 +18,6 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "command_line.h"

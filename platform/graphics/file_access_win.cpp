@@ -2,9 +2,6 @@
 // and become UTF-16 here, at the Windows calls, so every file name works whatever the ANSI code
 // page; they are made absolute and given the \\?\ prefix, so paths past 260 characters work on
 // every Windows version without the long-path setting.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <winioctl.h>
 

@@ -2,12 +2,6 @@
 // carries: nothing to ship or build. The pixels are those of the Linux build's libpng path: 8-bit
 // straight alpha, palettes and small greys expanded, 16-bit samples cut to their high byte, no
 // gamma applied.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // COM and WIC after windows.h
 #include <objbase.h>

@@ -1,12 +1,6 @@
 // The tests' PNG reader and writer (tests/bmp/png_codec.h) on Windows, through Windows' own
 // imaging codecs: the reader is the program's WIC decoder, which shares nothing with the BMP
 // decoders the references check; the writer is WIC's PNG encoder.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // COM and WIC after windows.h
 #include <objbase.h>

@@ -2,12 +2,6 @@
 // Fixtures for the Windows tests, made through the UTF-16 calls so that a name's characters
 // reach the disk as they are (std::filesystem on mingw converts narrow names through the ANSI
 // code page). Paths are UTF-8, as everywhere in the program.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstddef>
