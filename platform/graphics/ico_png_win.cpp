@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "com_ptr_win.h"
 #include "error.h"
 #include "ico_png.h"
 #include "ico_reader.h"
@@ -19,18 +20,7 @@ namespace {
 
 using Fault = InvalidGraphic::Fault;
 
-template <class T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** out() { return &p; }
-  T* operator->() const { return p; }
-};
+using win::Com;
 
 // COM on this thread for the length of one decode, unless the thread has it already.
 struct ComScope {

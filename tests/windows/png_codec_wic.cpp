@@ -10,26 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "graphics/com_ptr_win.h"
 #include "graphics/ico_png.h"
 #include "png_codec.h"
 
 namespace kovo::test {
-namespace {
 
-template <class T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** out() { return &p; }
-  T* operator->() const { return p; }
-};
-
-}  // namespace
+using win::Com;
 
 std::optional<Bitmap> readPngFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
