@@ -18,13 +18,10 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "command_line.h"
+#include "graphics/utf16.h"
 #endif
 #ifdef KOVO_METAFILE_MODULE
 #include "metafile_loader.h"
@@ -135,14 +132,7 @@ char** utf8Arguments(int& argc) {
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
   for (const std::wstring& wide : cardtool::splitCommandLine(GetCommandLineW())) {
-    std::string a;
-    if (!wide.empty()) {
-      const int wideLen = static_cast<int>(wide.size());
-      const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
-      a.resize(static_cast<std::size_t>(len > 0 ? len : 0));
-      if (len > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLen, a.data(), len, nullptr, nullptr);
-    }
-    args.push_back(std::move(a));
+    args.push_back(win::utf8FromUtf16(wide));
   }
   for (auto& a : args) pointers.push_back(a.data());
   pointers.push_back(nullptr);

@@ -2,9 +2,6 @@
 // and become UTF-16 here, at the Windows calls, so every file name works whatever the ANSI code
 // page; they are made absolute and given the \\?\ prefix, so paths past 260 characters work on
 // every Windows version without the long-path setting.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <winioctl.h>
 
@@ -20,6 +17,7 @@
 #include "error.h"
 #include "byte_buffer_writer.h"
 #include "file_access.h"
+#include "utf16.h"
 
 namespace kovo {
 
@@ -60,11 +58,7 @@ struct Handle {
 // UTF-8 to UTF-16; nothing for bytes that are no UTF-8 or a name with a NUL in it.
 std::optional<std::wstring> widen(const std::string& s) {
   if (s.empty() || s.find('\0') != std::string::npos) return std::nullopt;
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
+  return win::utf16FromUtf8(s);
 }
 
 bool startsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(prefix, 0) == 0; }

@@ -2,12 +2,6 @@
 // carries: nothing to ship or build. The pixels are those of the Linux build's libpng path: 8-bit
 // straight alpha, palettes and small greys expanded, 16-bit samples cut to their high byte, no
 // gamma applied.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // COM and WIC after windows.h
 #include <objbase.h>
@@ -16,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "com_ptr_win.h"
 #include "error.h"
 #include "ico_png.h"
 #include "ico_reader.h"
@@ -25,18 +20,7 @@ namespace {
 
 using Fault = InvalidGraphic::Fault;
 
-template <class T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** out() { return &p; }
-  T* operator->() const { return p; }
-};
+using win::Com;
 
 // COM on this thread for the length of one decode, unless the thread has it already.
 struct ComScope {

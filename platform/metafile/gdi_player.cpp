@@ -2,12 +2,6 @@
 // checked and nothing else: the header, then those records, then an end record, with the header's
 // sizes (and an EMF's frame, which the loader may have corrected) set to match. Each record is then
 // played on a device context over a DIB section that holds the canvas's pixels under the target.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -8,9 +8,6 @@
 // cases before it return at once without running, the chosen case runs, writes its outcome to
 // a file and the child ends there. A test whose cases name files it made itself names them after
 // guardedRunId(), so that the child makes and finds the same ones.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <gtest/gtest.h>
 #include <windows.h>
 // psapi after windows.h

@@ -7,12 +7,6 @@
 //
 //   metafile_soak_win [gtest options]          the test: KOVO_SOAK_MUTANTS (300), KOVO_SOAK_SEED
 //   metafile_soak_win --write DIR SEED COUNT   writes the mutants as files, for runs by hand
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <gtest/gtest.h>
 #include <windows.h>
 // psapi after windows.h

@@ -1,12 +1,6 @@
 // The tests' PNG reader and writer (tests/bmp/png_codec.h) on Windows, through Windows' own
 // imaging codecs: the reader is the program's WIC decoder, which shares nothing with the BMP
 // decoders the references check; the writer is WIC's PNG encoder.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // COM and WIC after windows.h
 #include <objbase.h>
@@ -16,26 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "graphics/com_ptr_win.h"
 #include "graphics/ico_png.h"
 #include "png_codec.h"
 
 namespace kovo::test {
-namespace {
 
-template <class T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** out() { return &p; }
-  T* operator->() const { return p; }
-};
-
-}  // namespace
+using win::Com;
 
 std::optional<Bitmap> readPngFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

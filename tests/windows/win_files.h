@@ -2,12 +2,6 @@
 // Fixtures for the Windows tests, made through the UTF-16 calls so that a name's characters
 // reach the disk as they are (std::filesystem on mingw converts narrow names through the ANSI
 // code page). Paths are UTF-8, as everywhere in the program.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstddef>
@@ -17,23 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/utf16.h"
+
 namespace kovo::wintest {
 
-inline std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
+inline std::wstring wide(const std::string& utf8) { return win::utf16FromUtf8Lossy(utf8); }
 
-inline std::string narrow(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+inline std::string narrow(const std::wstring& w) { return win::utf8FromUtf16(w); }
 
 // The \\?\ form that every call below takes, whatever the path's length.
 inline std::wstring longForm(const std::string& utf8) {
