@@ -408,6 +408,22 @@ int LineEdit::positionAt(int x) {
   return v.first + layout.lineAt(0).xToCursor(x - v.line.x() + v.shift);
 }
 
+QRect LineEdit::cursorRectangle() {
+  const View v = view();
+  QTextLayout layout;
+  layOut(layout, v.first, v.count);
+  const int x = qRound(layout.lineAt(0).cursorToX(cursorPosition() - v.first)) - v.shift;
+  const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  // As wide around the cursor as Qt's edit reports it.
+  return QRect(v.line.x() + x - 5, v.line.y(), width + 9, v.line.height() + 1);
+}
+
+QVariant LineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (long_ && (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle))
+    return const_cast<LineEdit*>(this)->cursorRectangle();
+  return QLineEdit::inputMethodQuery(query);
+}
+
 void LineEdit::paintEvent(QPaintEvent* e) {
   if (!long_) {
     QLineEdit::paintEvent(e);
