@@ -46,6 +46,12 @@ bool isTypedText(const QKeyEvent& e) {
          (c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate());
 }
 
+// Room for one more step, made before the edit so that keeping the step cannot fail after it.
+template <class Steps>
+void roomForOne(Steps& steps) {
+  if (steps.size() == steps.capacity()) steps.reserve(std::max<std::size_t>(16, steps.capacity() * 2));
+}
+
 }  // namespace
 
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
@@ -149,7 +155,7 @@ bool LineEdit::replaceRange(int from, int to, const QString& add, bool typed) {
     Step step{from, text().mid(from, to - from), static_cast<int>(taken.size()), typed};
     const bool joins = typed && step.removed.isEmpty() && !undo_.empty() && undo_.back().typed &&
                        undo_.back().pos + undo_.back().inserted == from;
-    if (!joins) undo_.reserve(undo_.size() + 1);
+    if (!joins) roomForOne(undo_);
     setRange(from, to, taken);
     if (joins) undo_.back().inserted += step.inserted;
     else undo_.push_back(std::move(step));
@@ -170,7 +176,7 @@ void LineEdit::undoStep(std::vector<Step>& from, std::vector<Step>& to) {
   const Step& s = from.back();
   try {
     Step back{s.pos, text().mid(s.pos, s.inserted), static_cast<int>(s.removed.size()), false};
-    to.reserve(to.size() + 1);
+    roomForOne(to);
     setRange(s.pos, s.pos + s.inserted, s.removed);
     to.push_back(std::move(back));
     from.pop_back();
