@@ -46,6 +46,12 @@ bool isTypedText(const QKeyEvent& e) {
          (c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate());
 }
 
+// Room for one more step, made before the edit so that keeping the step cannot fail after it.
+template <class Steps>
+void roomForOne(Steps& steps) {
+  if (steps.size() == steps.capacity()) steps.reserve(std::max<std::size_t>(16, steps.capacity() * 2));
+}
+
 }  // namespace
 
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
@@ -148,7 +154,7 @@ bool LineEdit::replaceRange(int from, int to, const QString& add, bool typed) {
     Step step{from, text().mid(from, to - from), static_cast<int>(taken.size()), typed};
     const bool joins = typed && step.removed.isEmpty() && !undo_.empty() && undo_.back().typed &&
                        undo_.back().pos + undo_.back().inserted == from;
-    if (!joins) undo_.reserve(undo_.size() + 1);
+    if (!joins) roomForOne(undo_);
     setRange(from, to, taken);
     if (joins) undo_.back().inserted += step.inserted;
     else undo_.push_back(std::move(step));
@@ -169,7 +175,7 @@ void LineEdit::undoStep(std::vector<Step>& from, std::vector<Step>& to) {
   const Step& s = from.back();
   try {
     Step back{s.pos, text().mid(s.pos, s.inserted), static_cast<int>(s.removed.size()), false};
-    to.reserve(to.size() + 1);
+    roomForOne(to);
     setRange(s.pos, s.pos + s.inserted, s.removed);
     to.push_back(std::move(back));
     from.pop_back();
@@ -405,6 +411,22 @@ int LineEdit::positionAt(int x) {
   QTextLayout layout;
   layOut(layout, v.first, v.count);
   return v.first + layout.lineAt(0).xToCursor(x - v.line.x() + v.shift);
+}
+
+QRect LineEdit::cursorRectangle() {
+  const View v = view();
+  QTextLayout layout;
+  layOut(layout, v.first, v.count);
+  const int x = qRound(layout.lineAt(0).cursorToX(cursorPosition() - v.first)) - v.shift;
+  const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  // As wide around the cursor as Qt's edit reports it.
+  return QRect(v.line.x() + x - 5, v.line.y(), width + 9, v.line.height() + 1);
+}
+
+QVariant LineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (long_ && (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle))
+    return const_cast<LineEdit*>(this)->cursorRectangle();
+  return QLineEdit::inputMethodQuery(query);
 }
 
 void LineEdit::paintEvent(QPaintEvent* e) {

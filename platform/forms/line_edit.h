@@ -36,6 +36,9 @@ class LineEdit : public QLineEdit {
   bool replaceSelection(const QString& text);
   void pasteFrom(QClipboard::Mode mode);
 
+  // Where the cursor stands, for input methods: the drawn one when the control draws its text.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -92,6 +95,7 @@ class LineEdit : public QLineEdit {
     int shift = 0;
   };
   View view();
+  QRect cursorRectangle();
   void layOut(QTextLayout& layout, int first, int count) const;
   int positionAt(int x);
   void keepCursorInView(const QRect& line);

@@ -279,6 +279,13 @@ TEST_F(PasteTest, ALongTextShowsWhatQtsEditWouldShow) {
     ASSERT_FALSE(Form1->Edit2->drawsTextItself());
     le->setCursorPosition(c.shownCursor);
     const QImage shortImage = le->grab().toImage();
+    // Input methods are told where the cursor is drawn.
+    Form1->Edit2->LineEdit::setText(longText);
+    le->setCursorPosition(c.cursor);
+    const QRect longCursor = le->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    Form1->Edit2->LineEdit::setText(c.shown);
+    le->setCursorPosition(c.shownCursor);
+    EXPECT_EQ(longCursor, le->inputMethodQuery(Qt::ImCursorRectangle).toRect());
     EXPECT_TRUE(longImage == shortImage);
     if (longImage != shortImage) {
       longImage.save(QString::fromStdString(dir.file("long.png")));
