@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,8 +109,9 @@ int main(int argc, char** argv) {
   char head[26] = {};
   f.read(head, sizeof head);
   auto le32 = [&](int at) {
-    return int(static_cast<unsigned char>(head[at])) | int(static_cast<unsigned char>(head[at + 1])) << 8 |
-           int(static_cast<unsigned char>(head[at + 2])) << 16 | int(static_cast<unsigned char>(head[at + 3])) << 24;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
   };
   if (!f || head[0] != 'B' || head[1] != 'M') fail("no BMP file at " + out);
   else if (le32(18) != 361 || le32(22) != 210) fail("the saved card is " + std::to_string(le32(18)) + " x " + std::to_string(le32(22)));
