@@ -1,0 +1,430 @@
+// The Win32 backend's own machinery under Wine: real windows and Windows' own controls, driven
+// by the messages Windows sends them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forms/win32/app.h"
+#include "forms/win32/dpi.h"
+#include "forms/win32/faces.h"
+#include "forms/win32/form_window.h"
+#include "forms/win32/native.h"
+#include "graphics/bitmap_font.h"
+#include "graphics/utf16.h"
+#include "resources.h"
+
+namespace kovo::forms::win32 {
+namespace {
+
+const FontDef kFont{"MS Sans Serif", -11, false};
+
+// Runs what the queue holds, as the program's loop would.
+void pump() {
+  MSG msg;
+  for (int round = 0; round < 3; ++round) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) dispatch(msg);
+    ::Sleep(1);
+  }
+}
+
+class Win32Forms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadOutlineFaces(); }
+  void TearDown() override { setFailureHandler(nullptr); }
+};
+
+Box clientOf(HWND w) {
+  RECT r{};
+  ::GetClientRect(w, &r);
+  return Box{0, 0, r.right, r.bottom};
+}
+
+TEST_F(Win32Forms, WindowsOpenWithTheLayoutsClientSizeAndTheirFramesOuterCornerAtItsPosition) {
+  ASSERT_EQ(dpiOf(nullptr), 96) << "the tests pin 96 dpi";
+  struct Case {
+    BorderStyle border;
+    Box layout;
+    bool menu;
+  } cases[] = {
+      {BorderStyle::Single, {183, 40, 346, 333}, true},
+      {BorderStyle::ToolWindow, {175, 116, 354, 246}, false},
+      {BorderStyle::ToolWindow, {194, 87, 435, 210}, false},
+  };
+  for (const Case& c : cases) {
+    FormWindow form(c.border, "Kovo");
+    if (c.menu) {
+      NativeMenuBar bar(form);
+      HMENU file = bar.addMenu("File");
+      bar.addItem(file, "Salva come...", [] {});
+      bar.addItem(file, "-", nullptr);
+      bar.addItem(file, "Exit", [] {});
+      bar.addItem(bar.addMenu("Help"), "About...", [] {});
+      bar.attach();
+    }
+    form.setBounds(c.layout);
+    form.show();
+    pump();
+    const Box client = clientOf(form.hwnd());
+    EXPECT_EQ(client.width, c.layout.width);
+    EXPECT_EQ(client.height, c.layout.height);
+    RECT outer{};
+    ::GetWindowRect(form.hwnd(), &outer);
+    EXPECT_EQ(outer.left, c.layout.left);
+    EXPECT_EQ(outer.top, c.layout.top);
+    const LONG_PTR style = ::GetWindowLongPtrW(form.hwnd(), GWL_STYLE);
+    const LONG_PTR ex = ::GetWindowLongPtrW(form.hwnd(), GWL_EXSTYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, c.border == BorderStyle::Single);
+    EXPECT_EQ((ex & WS_EX_TOOLWINDOW) != 0, c.border == BorderStyle::ToolWindow);
+  }
+}
+
+TEST_F(Win32Forms, AWindowPastTheScreensEdgeIsMovedInFrameAndAll) {
+  FormWindow form(BorderStyle::ToolWindow, "Kovo");
+  const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+  form.setBounds({screenW - 50, screenH - 40, 200, 100});
+  RECT outer{};
+  ::GetWindowRect(form.hwnd(), &outer);
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(outer.right, work.right);
+  EXPECT_EQ(outer.bottom, work.bottom);
+}
+
+// Every control's text in Kovo Sans, drawn to the bitmap font's pixels: the face loaded from the
+// program's bytes, selected into the control, gives the glyphs the labels and the card get.
+TEST_F(Win32Forms, ControlsGetTheOutlineFaceLoadedFromMemoryAndItDrawsTheBitmapFontsPixels) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 100});
+  NativeEdit edit(form, {8, 24, 137, 21}, kFont, "x");
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(edit.hwnd(), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font, fontFor(kFont, 96));
+
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -13, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  for (bool bold : {false, true}) {
+    const FontDef def{"MS Sans Serif", -11, bold};
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, dib);
+    HGDIOBJ oldFont = ::SelectObject(dc, fontFor(def, 96));
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    EXPECT_STREQ(face, L"Kovo Sans");
+    RECT all{0, 0, 200, 13};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    const std::string text = "Giorno Gruppo Sanguigno";
+    const std::wstring wide(text.begin(), text.end());
+    ::ExtTextOutW(dc, 0, BitmapFont::kBaseline, 0, nullptr, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+    ::GdiFlush();
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    const BitmapFont& bitmapFont = bold ? BitmapFont::bold() : BitmapFont::regular();
+    EXPECT_EQ(extent.cx, bitmapFont.textWidth(text));
+    Bitmap want(200, 13, clWhite);
+    bitmapFont.draw(want, 0, 0, text, clBlack);
+    int off = 0;
+    const auto* got = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < 200 * 13; ++i)
+      if ((got[i] & 0xFFFFFFu) != (want.data()[i] & 0xFFFFFFu)) ++off;
+    EXPECT_EQ(off, 0) << (bold ? "bold" : "regular") << ": pixels that differ from the bitmap font's";
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(dib);
+  }
+  ::DeleteDC(dc);
+}
+
+TEST_F(Win32Forms, ComboBoxTellsPicksFromTheListApartFromTypingAndShowsItsPrompt) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 200});
+  form.show();
+  NativeCombo combo(form, {8, 176 - 150, 57, 21}, kFont, 13);
+  combo.setItems({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  combo.setCurrent(-1, "Giorno");
+  std::vector<std::string> events;
+  combo.picked = [&](int i) { events.push_back("picked " + std::to_string(i)); };
+  combo.typed = [&] { events.push_back("typed"); };
+  EXPECT_EQ(combo.current(), -1);
+  EXPECT_EQ(combo.text(), "Giorno");
+  EXPECT_TRUE(events.empty()) << "the program's own setting is no user's";
+  EXPECT_EQ(::SendMessageW(combo.hwnd(), CB_GETMINVISIBLE, 0, 0), 8);
+
+  // The down arrow in the closed box picks the next item, as the list would.
+  ::SetFocus(combo.hwnd());
+  ::SendMessageW(combo.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+  pump();
+  ASSERT_EQ(events, std::vector<std::string>{"picked 0"});
+  EXPECT_EQ(combo.text(), "1");
+  // Typing into its field.
+  HWND field = ::GetWindow(combo.hwnd(), GW_CHILD);
+  ASSERT_NE(field, nullptr);
+  ::SendMessageW(field, WM_CHAR, L'7', 0);
+  pump();
+  EXPECT_EQ(events.back(), "typed");
+  EXPECT_EQ(combo.text(), "7") << "the picked item's text is selected, and typing replaces it";
+  // A closed box of the layout's height.
+  RECT r{};
+  ::GetWindowRect(combo.hwnd(), &r);
+  EXPECT_EQ(r.bottom - r.top, 21);
+}
+
+TEST_F(Win32Forms, EnterPressesTheFocusedButtonAndNoOther) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 200});
+  form.show();
+  NativeButton first(form, {8, 8, 80, 20}, kFont, "Change...");
+  NativeButton second(form, {8, 40, 80, 20}, kFont, "Genera");
+  NativeEdit edit(form, {8, 80, 80, 21}, kFont, "");
+  std::vector<std::string> pressed;
+  first.clicked = [&] { pressed.push_back("first"); };
+  second.clicked = [&] { pressed.push_back("second"); };
+  pump();
+  for (HWND focus : {second.hwnd(), edit.hwnd(), first.hwnd()}) {
+    ::SetFocus(focus);
+    ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
+    pump();
+  }
+  EXPECT_EQ(pressed, (std::vector<std::string>{"second", "first"}));
+}
+
+TEST_F(Win32Forms, AnEditFieldKeepsTextOfAnyScriptAndGivesItBackAsTheSameUtf8) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 200});
+  NativeEdit edit(form, {8, 24, 137, 21}, kFont, "");
+  int changes = 0;
+  edit.changed = [&] { ++changes; };
+  const std::string texts[] = {"Kovo !\xC2\xA1!", "Perch\xC3\xAC", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                               "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA",
+                               "\xF0\x9F\x98\x80 \xF0\x90\x8D\x88"};
+  for (const std::string& t : texts) {
+    edit.setText(t);
+    EXPECT_EQ(edit.text(), t);
+  }
+  EXPECT_EQ(changes, 0) << "the program's own setting is no user's";
+  // Typed: a character outside the first plane arrives as two UTF-16 units.
+  edit.setText("");
+  for (wchar_t unit : std::wstring(L"\u00a1\u00ec\xD83D\xDE00"))
+    ::SendMessageW(edit.hwnd(), WM_CHAR, unit, 0);
+  EXPECT_EQ(edit.text(), "\xC2\xA1\xC3\xAC\xF0\x9F\x98\x80");
+  EXPECT_GT(changes, 0);
+  // A limit counts what the field holds; 0 is none.
+  edit.setMaxLength(3);
+  edit.setText("");
+  for (wchar_t c : std::wstring(L"abcdef")) ::SendMessageW(edit.hwnd(), WM_CHAR, c, 0);
+  EXPECT_EQ(edit.text(), "abc");
+  edit.setMaxLength(0);
+  for (wchar_t c : std::wstring(L"def")) ::SendMessageW(edit.hwnd(), WM_CHAR, c, 0);
+  EXPECT_EQ(edit.text(), "abcdef");
+}
+
+TEST_F(Win32Forms, RadioItemsAndTheCheckBoxGetTheirCaptionColourAndTellTheUsersChoice) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBackground(clBlack);
+  form.setBounds({10, 10, 346, 333});
+  form.show();
+  NativeRadioGroup group(form, {144, 48, 97, 113}, kFont, "Sex");
+  group.setItems({"Maschio", "Femmina", "ehm...altro"});
+  group.setTextColor(clRed);
+  group.setChecked(0);
+  NativeCheckBox check(form, {232, 248, 49, 17}, kFont, "RH+");
+  form.setChildColors(check.hwnd(), clRed, true);
+  std::vector<int> chosen;
+  group.selected = [&](int i) { chosen.push_back(i); };
+  int toggles = 0;
+  check.clicked = [&] { ++toggles; };
+
+  ASSERT_EQ(group.buttons().size(), 3u);
+  // The items in equal rows below the caption, inside the frame.
+  RECT item{};
+  ::GetWindowRect(group.buttons()[1], &item);
+  POINT at{item.left, item.top};
+  ::ScreenToClient(form.hwnd(), &at);
+  EXPECT_EQ(at.x, 152);
+  EXPECT_EQ(at.y, 48 + 16 + 31 + 7);
+
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  for (HWND w : {group.frame(), group.buttons()[0], group.buttons()[2], check.hwnd()}) {
+    ::SetTextColor(dc, RGB(0, 0, 255));
+    ::SendMessageW(form.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w));
+    EXPECT_EQ(::GetTextColor(dc), RGB(255, 0, 0));
+    EXPECT_EQ(::GetBkColor(dc), RGB(0, 0, 0));
+  }
+  ::DeleteDC(dc);
+
+  ::SendMessageW(group.buttons()[1], BM_CLICK, 0, 0);
+  pump();
+  EXPECT_EQ(group.checked(), 1);
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  ::SendMessageW(check.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(check.checked());
+  EXPECT_EQ(toggles, 1);
+}
+
+// Answers the next message box from a thread of its own, once it has its text: what it shows
+// (title, text, an icon or none, where), then OK.
+struct BoxSeen {
+  std::wstring title, text;
+  bool icon = false;
+  RECT rect{};
+};
+
+BoxSeen answerNextBox(const std::function<void()>& show) {
+  BoxSeen seen;
+  std::atomic<bool> done{false};
+  std::thread answer([&] {
+    const DWORD until = ::GetTickCount() + 10000;
+    while (!done && ::GetTickCount() < until) {
+      ::Sleep(20);
+      HWND box = ::FindWindowW(L"#32770", nullptr);
+      DWORD pid = 0;
+      if (!box || (::GetWindowThreadProcessId(box, &pid), pid != ::GetCurrentProcessId())) continue;
+      wchar_t buf[512] = {};
+      ::GetWindowTextW(box, buf, 512);
+      seen.title = buf;
+      seen.text.clear();
+      for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        ::GetClassNameW(c, cls, 32);
+        if (lstrcmpiW(cls, L"Static") != 0 || !::IsWindowVisible(c)) continue;
+        if ((::GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+          seen.icon = seen.icon || ::SendMessageW(c, STM_GETICON, 0, 0) != 0;
+        else if (::GetWindowTextW(c, buf, 512) > 0)
+          seen.text = buf;
+      }
+      if (seen.text.empty()) continue;
+      ::GetWindowRect(box, &seen.rect);
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return;
+    }
+  });
+  show();
+  done = true;
+  answer.join();
+  return seen;
+}
+
+TEST_F(Win32Forms, MessageBoxesCarryTheTitleAndAnIconOnlyForErrorsCentredOnTheScreen) {
+  struct Case {
+    BoxKind kind;
+    bool icon;
+  } cases[] = {{BoxKind::Notice, false}, {BoxKind::Error, true}};
+  for (const Case& c : cases) {
+    const BoxSeen box = answerNextBox([&] {
+      showBox(c.kind, "Kovo Card Generator v2.0", "Non penserai davvero di cavartela con cos\xC3\xAC poco? ^_^");
+    });
+    EXPECT_EQ(box.title, L"Kovo Card Generator v2.0");
+    EXPECT_EQ(box.text, L"Non penserai davvero di cavartela con cos\u00ec poco? ^_^");
+    EXPECT_EQ(box.icon, c.icon);
+    const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_NEAR((box.rect.left + box.rect.right) / 2, screenW / 2, 2);
+    EXPECT_NEAR((box.rect.top + box.rect.bottom) / 2, screenH / 2, 40);
+  }
+}
+
+TEST_F(Win32Forms, AFailureInAWindowProcedureGoesToTheErrorPathAndTheLoopGoesOn) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 200});
+  NativeButton button(form, {8, 8, 80, 20}, kFont, "Genera");
+  button.clicked = [] { throw std::runtime_error("Cannot open file C:\\windows\\nuvole.bmp"); };
+  std::vector<std::string> failures;
+  setFailureHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      failures.push_back(x.what());
+    }
+  });
+  ::SendMessageW(button.hwnd(), BM_CLICK, 0, 0);
+  ::SendMessageW(button.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(failures, (std::vector<std::string>(2, "Cannot open file C:\\windows\\nuvole.bmp")));
+  // A timer's failure too.
+  Timer timer([] { throw std::runtime_error("tick"); });
+  timer.start(1);
+  const DWORD until = ::GetTickCount() + 2000;
+  while (failures.size() < 3 && ::GetTickCount() < until) pump();
+  timer.stop();
+  ASSERT_GE(failures.size(), 3u);
+  EXPECT_EQ(failures[2], "tick");
+}
+
+TEST_F(Win32Forms, ClosingAWindowRunsItsCloseHandlerWhichCanEndTheLoop) {
+  FormWindow main(BorderStyle::Single, "Kovo");
+  main.setBounds({10, 10, 300, 200});
+  FormWindow other(BorderStyle::ToolWindow, "Other");
+  other.setBounds({40, 40, 100, 100});
+  main.show();
+  other.show();
+  main.onClose = [] { quitLoop(7); };
+  ::PostMessageW(other.hwnd(), WM_CLOSE, 0, 0);  // no handler: it hides
+  ::PostMessageW(main.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 7);
+  EXPECT_FALSE(other.visible());
+  EXPECT_TRUE(::IsWindow(main.hwnd()));
+}
+
+// What the window paints itself: its colour, then each item over the ones before, seen through
+// where an item's pixels are transparent.
+TEST_F(Win32Forms, PaintedItemsAreLaidOverTheWindowsColourInOrder) {
+  struct Item : Painted {
+    Box box;
+    Bitmap pixels;
+    bool shown = true;
+    Box paintBox() const override { return box; }
+    bool paintVisible() const override { return shown; }
+    Bitmap paintPixels() const override { return pixels; }
+  };
+  FormWindow form(BorderStyle::ToolWindow, "Kovo");
+  form.setBackground(clBlack);
+  form.setBounds({10, 10, 20, 10});
+  Item back, label, hidden;
+  back.box = {-8, 0, 20, 10};
+  back.pixels = Bitmap(20, 10, clWhite);
+  label.box = {4, 2, 4, 2};
+  label.pixels = Bitmap(4, 2, 0);  // transparent
+  label.pixels.setPixel(1, 1, clRed);
+  hidden.box = {0, 0, 20, 10};
+  hidden.pixels = Bitmap(20, 10, clRed);
+  hidden.shown = false;
+  form.addPainted(back);
+  form.addPainted(label);
+  form.addPainted(hidden);
+  const Bitmap got = form.renderClient();
+  EXPECT_EQ(got.pixel(11, 5), clWhite);
+  EXPECT_EQ(got.pixel(12, 5), clBlack);
+  EXPECT_EQ(got.pixel(4, 2), clWhite);
+  EXPECT_EQ(got.pixel(5, 3), clRed);
+}
+
+TEST_F(Win32Forms, TheIconComesFromTheIcoBytes) {
+  HICON icon = iconFromIco(kovo::res::mainIconIco(), 32);
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(icon, &info));
+  BITMAP bm{};
+  ::GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  ::DestroyIcon(icon);
+  const std::byte junk[4]{};
+  EXPECT_EQ(iconFromIco(junk, 32), nullptr);
+}
+
+}  // namespace
+}  // namespace kovo::forms::win32
