@@ -411,6 +411,74 @@ TEST_F(Win32Forms, PaintedItemsAreLaidOverTheWindowsColourInOrder) {
   EXPECT_EQ(got.pixel(5, 3), clRed);
 }
 
+// A move to a monitor of another dpi: the client area, every control and its face in
+// proportion, and the painted pixels as whole blocks at a whole scale.
+TEST_F(Win32Forms, AChangeOfDpiScalesTheWindowItsControlsAndItsFaceInProportion) {
+  struct Solid : Painted {
+    Box paintBox() const override { return {2, 2, 3, 2}; }
+    bool paintVisible() const override { return true; }
+    Bitmap paintPixels() const override {
+      Bitmap b(3, 2, clRed);
+      b.setPixel(1, 0, clWhite);
+      return b;
+    }
+  } solid;
+  for (int dpi : {120, 144, 192, 96}) {
+    FormWindow form(BorderStyle::Single, "Kovo");
+    form.setBackground(clBlack);
+    form.setBounds({183, 40, 346, 333});
+    NativeEdit edit(form, {8, 24, 137, 21}, kFont, "");
+    NativeCombo combo(form, {8, 176, 57, 21}, kFont, 13);
+    form.addPainted(solid);
+    RECT suggested{100, 100, 100 + 800, 100 + 800};
+    ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form.dpi(), dpi);
+    const Box client = clientOf(form.hwnd());
+    EXPECT_EQ(client.width, scaled(346, dpi));
+    EXPECT_EQ(client.height, scaled(333, dpi));
+    RECT r{};
+    ::GetWindowRect(edit.hwnd(), &r);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(form.hwnd(), &at);
+    EXPECT_EQ(at.x, scaled(8, dpi));
+    EXPECT_EQ(at.y, scaled(24, dpi));
+    EXPECT_EQ(r.right - r.left, scaled(145, dpi) - scaled(8, dpi));
+    ::GetWindowRect(combo.hwnd(), &r);
+    EXPECT_NEAR(r.bottom - r.top, scaled(21, dpi), 1) << dpi;
+    LOGFONTW lf{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(edit.hwnd(), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, -scaled(11, dpi));
+    EXPECT_STREQ(lf.lfFaceName, L"Kovo Sans");
+
+    if (dpi % 96 != 0) continue;
+    const int k = dpi / 96;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), client.width, -client.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, dib);
+    ::SendMessageW(form.hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::GdiFlush();
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    const auto at96 = [&](int x, int y) {  // the device pixels of one of ours, all alike
+      const std::uint32_t first = px[(y * k) * client.width + x * k] & 0xFFFFFFu;
+      for (int dy = 0; dy < k; ++dy)
+        for (int dx = 0; dx < k; ++dx)
+          if ((px[(y * k + dy) * client.width + x * k + dx] & 0xFFFFFFu) != first) return 0x1000000u;
+      return first;
+    };
+    EXPECT_EQ(at96(1, 1), 0x000000u);
+    EXPECT_EQ(at96(2, 2), 0xFF0000u);
+    EXPECT_EQ(at96(3, 2), 0xFFFFFFu);
+    EXPECT_EQ(at96(4, 3), 0xFF0000u);
+    EXPECT_EQ(at96(5, 3), 0x000000u);
+    ::SelectObject(dc, old);
+    ::DeleteObject(dib);
+    ::DeleteDC(dc);
+  }
+}
+
 TEST_F(Win32Forms, TheIconComesFromTheIcoBytes) {
   HICON icon = iconFromIco(kovo::res::mainIconIco(), 32);
   ASSERT_NE(icon, nullptr);

@@ -94,6 +94,15 @@ FormWindow::FormWindow(BorderStyle border, const std::string& captionUtf8) : bor
   addKeyboardWindow(hwnd_);
 }
 
+void FormWindow::setBorder(BorderStyle border) {
+  if (border == border_) return;
+  border_ = border;
+  ::SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(style() | (visible() ? WS_VISIBLE : 0)));
+  ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle()));
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  applyDpi(dpiOf(hwnd_), nullptr);
+}
+
 FormWindow::~FormWindow() {
   removeKeyboardWindow(hwnd_);
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -240,6 +249,16 @@ void FormWindow::paint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(hwnd_, &ps);
   try {
+    paintInto(dc);
+  } catch (...) {
+    ::EndPaint(hwnd_, &ps);
+    throw;
+  }
+  ::EndPaint(hwnd_, &ps);
+}
+
+void FormWindow::paintInto(HDC dc) {
+  {
     const Bitmap client = renderClient();
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -258,11 +277,7 @@ void FormWindow::paint() {
       ::StretchDIBits(dc, 0, 0, px(client.width()), px(client.height()), 0, 0, client.width(), client.height(),
                       client.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     }
-  } catch (...) {
-    ::EndPaint(hwnd_, &ps);
-    throw;
   }
-  ::EndPaint(hwnd_, &ps);
 }
 
 HWND FormWindow::addChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, const Box& box, const FontDef& font,
@@ -346,6 +361,9 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       paint();
       return 0;
+    case WM_PRINTCLIENT:
+      paintInto(reinterpret_cast<HDC>(wp));
+      return 0;
     case WM_CLOSE:
       if (onClose)
         onClose();
@@ -382,7 +400,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       auto it = children_.find(reinterpret_cast<HWND>(lp));
       if (it == children_.end() || (!it->second.text && !it->second.onWindowColour)) break;
       HDC dc = reinterpret_cast<HDC>(wp);
-      LRESULT brush = reinterpret_cast<LRESULT>(::DefWindowProcW(hwnd_, msg, wp, lp));
+      LRESULT brush = ::DefWindowProcW(hwnd_, msg, wp, lp);
       if (it->second.text) ::SetTextColor(dc, colorRef(*it->second.text));
       if (it->second.onWindowColour) {
         ::SetBkColor(dc, colorRef(background_));

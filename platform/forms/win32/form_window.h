@@ -33,6 +33,7 @@ class FormWindow {
   static constexpr const wchar_t* kClassName = L"KovoForm";
 
   FormWindow(BorderStyle border, const std::string& captionUtf8);
+  void setBorder(BorderStyle border);
   ~FormWindow();
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
@@ -53,6 +54,8 @@ class FormWindow {
   // The window's icons (the title bar's and Alt+Tab's) from an .ico file's bytes.
   void setIcon(std::span<const std::byte> ico);
   void setMenu(HMENU menu);
+  // After the menu bar changed: the client area kept at the layout's size.
+  void fitClient();
 
   void show();
   void hide();
@@ -108,11 +111,11 @@ class FormWindow {
   static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
   void paint();
+  void paintInto(HDC dc);
   void placeChild(HWND child, const Child& c);
   void applyDpi(int dpi, const RECT* suggested);
   DWORD style() const;
   DWORD exStyle() const;
-  void fitClient();
 
   HWND hwnd_ = nullptr;
   BorderStyle border_;

@@ -54,6 +54,7 @@ void NativeEdit::setMaxLength(int n) {
 
 NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, int itemHeight)
     : form_(form),
+      box_(box),
       hwnd_(form.addChild(L"COMBOBOX", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, box,
                           font, L"", kVisibleRows * (itemHeight > 0 ? itemHeight : 13) + 2)),
       itemHeight_(itemHeight) {
@@ -62,9 +63,9 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
     if (code == CBN_SELCHANGE && picked) picked(current());
     if (code == CBN_EDITCHANGE && typed) typed();
   });
-  form.onRescale(hwnd_, [this, box](int dpi) {
+  form.onRescale(hwnd_, [this](int dpi) {
     // The closed box as high as the layout's, each row of the list as high as its item height.
-    const int field = scaled(box.height, dpi) - 6;
+    const int field = scaled(box_.height, dpi) - 6;
     if (field > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     if (itemHeight_ > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, scaled(itemHeight_, dpi));
   });
@@ -92,6 +93,14 @@ void NativeCombo::setCurrent(int i, const std::string& prompt) {
 }
 
 int NativeCombo::current() const { return static_cast<int>(::SendMessageW(hwnd_, CB_GETCURSEL, 0, 0)); }
+
+void NativeCombo::setBox(const Box& box) {
+  box_ = box;
+  form_.setChildBox(hwnd_, box);
+  const int dpi = form_.dpi();
+  const int field = scaled(box_.height, dpi) - 6;
+  if (field > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+}
 
 void NativeCombo::setText(const std::string& utf8) {
   setting_ = true;
@@ -208,7 +217,7 @@ HMENU NativeMenuBar::addMenu(const std::string& caption) {
 
 UINT NativeMenuBar::addItem(HMENU menu, const std::string& caption, std::function<void()> chosen) {
   if (caption == "-") {
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    addSeparator(menu);
     return 0;
   }
   const UINT id = nextMenuId();
@@ -216,6 +225,8 @@ UINT NativeMenuBar::addItem(HMENU menu, const std::string& caption, std::functio
   form_.onMenuCommand(id, std::move(chosen));
   return id;
 }
+
+void NativeMenuBar::addSeparator(HMENU menu) { ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }
 
 void NativeMenuBar::attach() { form_.setMenu(bar_); }
 

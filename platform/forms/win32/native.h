@@ -47,11 +47,13 @@ class NativeCombo {
   int current() const;
   std::string text() const { return windowText(hwnd_); }
   void setText(const std::string& utf8);
+  void setBox(const Box& box);
   std::function<void(int index)> picked;
   std::function<void()> typed;
 
  private:
   FormWindow& form_;
+  Box box_;
   HWND hwnd_;
   int itemHeight_;
   int rows_ = 0;
@@ -110,14 +112,15 @@ class NativeButton {
   HWND hwnd_;
 };
 
-// The menu bar of a form, its menus and their items; "-" is a separator.
+// The menu bar of a form, its menus and their items; an item "-" is a separator.
 class NativeMenuBar {
  public:
   explicit NativeMenuBar(FormWindow& form);
   HMENU handle() const { return bar_; }
-  // A menu of the bar (parent nothing) or an item of menu `parent`; the item's id.
+  // A menu of the bar, or an item of `menu` (its id).
   HMENU addMenu(const std::string& caption);
   UINT addItem(HMENU menu, const std::string& caption, std::function<void()> chosen);
+  void addSeparator(HMENU menu);
   // Shows the bar once its menus are in.
   void attach();
 
