@@ -20,6 +20,45 @@ std::string& fallbackTitle() {
   return title;
 }
 
+std::function<void(HWND)>& inputWatcher() {
+  static std::function<void(HWND)> watcher;
+  return watcher;
+}
+
+std::map<UINT_PTR, std::function<void()>>& laterTasks() {
+  static std::map<UINT_PTR, std::function<void()>> tasks;
+  return tasks;
+}
+
+void CALLBACK runTask(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  auto it = laterTasks().find(id);
+  if (it == laterTasks().end()) return;
+  std::function<void()> task = std::move(it->second);
+  laterTasks().erase(it);
+  guarded(
+      [&] {
+        if (task) task();
+        return 0;
+      },
+      0);
+}
+
+bool isInput(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::set<HWND>& keyboardWindows() {
   static std::set<HWND> windows;
   return windows;
@@ -79,7 +118,24 @@ bool pressFocusedButton(const MSG& msg) {
   return true;
 }
 
+void setInputWatcher(std::function<void(HWND)> watcher) { inputWatcher() = std::move(watcher); }
+
+void runLater(unsigned ms, std::function<void()> task) {
+  const UINT_PTR id = ::SetTimer(nullptr, 0, ms, &runTask);
+  if (id == 0) throw std::runtime_error("Not enough timers available");
+  laterTasks()[id] = std::move(task);
+}
+
 void dispatch(MSG& msg) {
+  if (msg.hwnd && isInput(msg.message) && inputWatcher()) {
+    HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    guarded(
+        [&] {
+          inputWatcher()(root);
+          return 0;
+        },
+        0);
+  }
   if (pressFocusedButton(msg)) return;
   if (msg.hwnd) {
     HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);

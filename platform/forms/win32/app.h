@@ -48,6 +48,12 @@ void dispatch(MSG& msg);
 // Whether `msg` is Enter for a focused push button, which this presses (a click, as on Linux).
 bool pressFocusedButton(const MSG& msg);
 
+// Told of every mouse press and key press the loop sees, with the top-level window it is in.
+void setInputWatcher(std::function<void(HWND window)> watcher);
+
+// Runs `task` once on the loop after `ms` milliseconds.
+void runLater(unsigned ms, std::function<void()> task);
+
 enum class BoxKind { Notice, Error };
 // A modal box with `title` and `text` (UTF-8), an OK button, the error icon for an error and
 // none for a notice, centred on the screen; every window of the program waits for it.

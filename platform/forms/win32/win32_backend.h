@@ -1,0 +1,21 @@
+// What the Win32 backend offers the program's build and its tests beyond backend.h.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "forms/backend.h"
+#include "form_window.h"
+
+namespace kovo::forms::win32 {
+
+// The picture dialogs' runner (the open and save dialogs, or a test's answer).
+void setFileDialogRunner(std::function<std::optional<std::string>(const FileDialogRequest&)> runner);
+
+// A form's own window.
+HWND windowHandle(Form& form);
+FormWindow& formWindow(Form& form);
+
+}  // namespace kovo::forms::win32
