@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/backend.h"
 #include "form_window.h"
@@ -16,6 +17,8 @@ void setFileDialogRunner(std::function<std::optional<std::string>(const FileDial
 
 // A form's own window.
 HWND windowHandle(Form& form);
+// A control's windows (a radio group's frame, then its buttons); none for what its window paints.
+std::vector<HWND> controlWindows(Control& control);
 FormWindow& formWindow(Form& form);
 
 }  // namespace kovo::forms::win32

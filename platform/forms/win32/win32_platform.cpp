@@ -415,6 +415,11 @@ void setFileDialogRunner(std::function<std::optional<std::string>(const FileDial
 
 HWND windowHandle(Form& form) { return windowOf(form).hwnd(); }
 
+std::vector<HWND> controlWindows(Control& control) {
+  auto* w = dynamic_cast<Windows*>(&control.controlPeer());
+  return w ? w->windows() : std::vector<HWND>{};
+}
+
 FormWindow& formWindow(Form& form) { return windowOf(form); }
 
 }  // namespace win32
