@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -476,6 +477,68 @@ TEST_F(Win32Forms, AChangeOfDpiScalesTheWindowItsControlsAndItsFaceInProportion)
     ::SelectObject(dc, old);
     ::DeleteObject(dib);
     ::DeleteDC(dc);
+  }
+}
+
+// On a fractional scale a caption is drawn in the controls' face at the screen's size, not as
+// our pixels stretched; at a whole scale its pixels are ours, as every picture's.
+TEST_F(Win32Forms, CaptionsOnAFractionalScaleAreDrawnInTheOutlineFace) {
+  struct Caption : Painted {
+    Box paintBox() const override { return {10, 20, 60, 13}; }
+    bool paintVisible() const override { return true; }
+    Bitmap paintPixels() const override { return Bitmap(60, 13, rgb(0, 255, 0)); }
+    std::optional<PaintedText> paintText() const override {
+      return PaintedText{L"Nome \u00a1", kFont, clRed, clWhite, 10, 20};
+    }
+  } caption;
+  const auto print = [](HWND w, int width, int height, const std::function<void(HDC)>& draw) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, dib);
+    if (w)
+      ::SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    else
+      draw(dc);
+    ::GdiFlush();
+    std::vector<std::uint32_t> px(static_cast<const std::uint32_t*>(bits),
+                                  static_cast<const std::uint32_t*>(bits) + width * height);
+    for (auto& p : px) p &= 0xFFFFFFu;
+    ::SelectObject(dc, old);
+    ::DeleteObject(dib);
+    ::DeleteDC(dc);
+    return px;
+  };
+  for (int dpi : {120, 144, 192}) {
+    FormWindow form(BorderStyle::ToolWindow, "Kovo");
+    form.setBackground(clBlack);
+    form.setBounds({10, 10, 100, 50});
+    form.addPainted(caption);
+    RECT suggested{0, 0, 400, 300};
+    ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const int w = scaled(100, dpi), h = scaled(50, dpi);
+    const std::vector<std::uint32_t> got = print(form.hwnd(), w, h, nullptr);
+    const bool green = std::find(got.begin(), got.end(), 0x00FF00u) != got.end();
+    if (dpi == 192) {
+      EXPECT_TRUE(green) << "a whole scale shows our own pixels";
+      continue;
+    }
+    EXPECT_FALSE(green) << dpi;
+    const std::vector<std::uint32_t> want = print(nullptr, w, h, [&](HDC dc) {
+      RECT all{0, 0, w, h};
+      ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+      RECT box{scaled(10, dpi), scaled(20, dpi), scaled(70, dpi), scaled(33, dpi)};
+      ::FillRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+      ::SelectObject(dc, fontFor(kFont, dpi));
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, RGB(255, 0, 0));
+      ::SetTextAlign(dc, TA_BASELINE);
+      ::ExtTextOutW(dc, scaled(10, dpi), scaled(31, dpi), ETO_CLIPPED, &box, L"Nome \u00a1", 6, nullptr);
+    });
+    EXPECT_TRUE(got == want) << dpi;
+    EXPECT_GT(std::count(got.begin(), got.end(), 0xFF0000u), 20) << dpi;
   }
 }
 

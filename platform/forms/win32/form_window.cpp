@@ -8,6 +8,7 @@
 #include "app.h"
 #include "dpi.h"
 #include "faces.h"
+#include "graphics/bitmap_font.h"
 #include "graphics/utf16.h"
 
 namespace kovo::forms::win32 {
@@ -234,10 +235,12 @@ void FormWindow::invalidate(const Box& a) {
   ::InvalidateRect(hwnd_, &r, FALSE);
 }
 
-Bitmap FormWindow::renderClient() const {
+Bitmap FormWindow::renderClient() const { return renderClient(true); }
+
+Bitmap FormWindow::renderClient(bool withCaptions) const {
   Bitmap client(std::max(layout_.width, 1), std::max(layout_.height, 1), opaque(background_));
   for (const Painted* p : painted_) {
-    if (!p->paintVisible()) continue;
+    if (!p->paintVisible() || (!withCaptions && p->paintText())) continue;
     const Box b = p->paintBox();
     if (b.width <= 0 || b.height <= 0) continue;
     composite(client, p->paintPixels(), b.left, b.top);
@@ -258,8 +261,9 @@ void FormWindow::paint() {
 }
 
 void FormWindow::paintInto(HDC dc) {
+  const bool whole = dpi_ % 96 == 0;
   {
-    const Bitmap client = renderClient();
+    const Bitmap client = renderClient(whole);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = client.width();
@@ -277,6 +281,27 @@ void FormWindow::paintInto(HDC dc) {
       ::StretchDIBits(dc, 0, 0, px(client.width()), px(client.height()), 0, 0, client.width(), client.height(),
                       client.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     }
+  }
+  if (whole) return;
+  for (const Painted* p : painted_) {
+    if (!p->paintVisible()) continue;
+    const std::optional<PaintedText> t = p->paintText();
+    if (!t) continue;
+    const Box b = p->paintBox();
+    const RECT clip{px(b.left), px(b.top), px(b.left + b.width), px(b.top + b.height)};
+    if (t->back) {
+      HBRUSH brush = ::CreateSolidBrush(colorRef(*t->back));
+      ::FillRect(dc, &clip, brush);
+      ::DeleteObject(brush);
+    }
+    HGDIOBJ old = ::SelectObject(dc, fontFor(t->font, dpi_));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, colorRef(t->color));
+    const UINT align = ::SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    ::ExtTextOutW(dc, px(t->left), px(t->top + BitmapFont::kBaseline), ETO_CLIPPED, &clip, t->text.c_str(),
+                  static_cast<UINT>(t->text.size()), nullptr);
+    ::SetTextAlign(dc, align);
+    ::SelectObject(dc, old);
   }
 }
 

@@ -17,6 +17,15 @@
 
 namespace kovo::forms::win32 {
 
+// A one-line caption the window draws itself on a fractional scale, in the controls' face.
+struct PaintedText {
+  std::wstring text;
+  FontDef font;
+  Color color;
+  std::optional<Color> back;  // nothing: transparent
+  int left = 0, top = 0;      // the text cell's top-left, 96 dpi
+};
+
 // Something the window paints on its client area.
 class Painted {
  public:
@@ -26,6 +35,10 @@ class Painted {
   virtual bool paintVisible() const = 0;
   // The pixels of paintBox() at 96 dpi, alpha 0 where the window shows through.
   virtual Bitmap paintPixels() const = 0;
+  // A caption: on a fractional scale drawn with the outline face at the screen's size, as the
+  // controls' texts are, where our pixels scaled one by one would come out one or two device
+  // pixels wide; nothing for a picture.
+  virtual std::optional<PaintedText> paintText() const { return std::nullopt; }
 };
 
 class FormWindow {
@@ -69,6 +82,8 @@ class FormWindow {
   // The client area as it is painted, at 96 dpi: the window's colour and what it paints, without
   // the native controls.
   Bitmap renderClient() const;
+  // The same without the captions it draws as text (a fractional scale's).
+  Bitmap renderClient(bool withCaptions) const;
 
   // A native control as a child: its layout box at 96 dpi, its font, the window class and styles.
   // `dropHeight` (96 dpi) is added below the box for a combo box's list.

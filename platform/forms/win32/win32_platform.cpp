@@ -20,6 +20,7 @@
 #include "forms/label.h"
 #include "forms/menu.h"
 #include "forms/timer.h"
+#include "graphics/cp1252.h"
 #include "form_window.h"
 #include "native.h"
 #include "win32_backend.h"
@@ -253,6 +254,7 @@ class Win32PaintedPeer : public PaintedPeer, public Painted {
   Box paintBox() const override;
   bool paintVisible() const override { return owner_.visible(); }
   Bitmap paintPixels() const override { return owner_.render(); }
+  std::optional<PaintedText> paintText() const override;
 
  private:
   Owner& owner_;
@@ -270,6 +272,27 @@ Box Win32PaintedPeer<Label>::paintBox() const {
 template <>
 Box Win32PaintedPeer<Image>::paintBox() const {
   return owner_.box();
+}
+
+template <>
+std::optional<PaintedText> Win32PaintedPeer<Label>::paintText() const {
+  PaintedText t;
+  // The characters the bitmap font draws: the caption in Windows-1252, unmappable ones as '?'.
+  for (unsigned char c : owner_.cp1252()) {
+    const char32_t u = cp1252ToUnicode(c);
+    t.text += u ? static_cast<wchar_t>(u) : L'?';
+  }
+  t.font = owner_.font();
+  t.color = owner_.fontColor();
+  if (!owner_.transparent()) t.back = owner_.backColor();
+  t.left = owner_.box().left;
+  t.top = owner_.box().top;
+  return t;
+}
+
+template <>
+std::optional<PaintedText> Win32PaintedPeer<Image>::paintText() const {
+  return std::nullopt;
 }
 
 class Win32MenuBarPeer : public MenuBarPeer {
