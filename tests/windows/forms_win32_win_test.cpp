@@ -483,12 +483,18 @@ TEST_F(Win32Forms, AChangeOfDpiScalesTheWindowItsControlsAndItsFaceInProportion)
 // On a fractional scale a caption is drawn in the controls' face at the screen's size, not as
 // our pixels stretched; at a whole scale its pixels are ours, as every picture's.
 TEST_F(Win32Forms, CaptionsOnAFractionalScaleAreDrawnInTheOutlineFace) {
+  // Each character where the bitmap font puts it.
+  static const auto advances = [] {
+    std::vector<int> a;
+    for (unsigned char c : std::string("Nome \xA1")) a.push_back(BitmapFont::regular().advance(c));
+    return a;
+  };
   struct Caption : Painted {
     Box paintBox() const override { return {10, 20, 60, 13}; }
     bool paintVisible() const override { return true; }
     Bitmap paintPixels() const override { return Bitmap(60, 13, rgb(0, 255, 0)); }
     std::optional<PaintedText> paintText() const override {
-      return PaintedText{L"Nome \u00a1", kFont, clRed, clWhite, 10, 20};
+      return PaintedText{L"Nome \u00a1", advances(), kFont, clRed, clWhite, 10, 20};
     }
   } caption;
   const auto print = [](HWND w, int width, int height, const std::function<void(HDC)>& draw) {
@@ -535,7 +541,13 @@ TEST_F(Win32Forms, CaptionsOnAFractionalScaleAreDrawnInTheOutlineFace) {
       ::SetBkMode(dc, TRANSPARENT);
       ::SetTextColor(dc, RGB(255, 0, 0));
       ::SetTextAlign(dc, TA_BASELINE);
-      ::ExtTextOutW(dc, scaled(10, dpi), scaled(31, dpi), ETO_CLIPPED, &box, L"Nome \u00a1", 6, nullptr);
+      std::vector<INT> dx;
+      int at = 10;
+      for (int a : advances()) {
+        dx.push_back(scaled(at + a, dpi) - scaled(at, dpi));
+        at += a;
+      }
+      ::ExtTextOutW(dc, scaled(10, dpi), scaled(31, dpi), ETO_CLIPPED, &box, L"Nome \u00a1", 6, dx.data());
     });
     EXPECT_TRUE(got == want) << dpi;
     EXPECT_GT(std::count(got.begin(), got.end(), 0xFF0000u), 20) << dpi;

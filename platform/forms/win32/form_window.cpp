@@ -298,8 +298,16 @@ void FormWindow::paintInto(HDC dc) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, colorRef(t->color));
     const UINT align = ::SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    std::vector<INT> dx;
+    if (t->advances.size() == t->text.size()) {
+      int at = t->left;
+      for (int a : t->advances) {
+        dx.push_back(px(at + a) - px(at));
+        at += a;
+      }
+    }
     ::ExtTextOutW(dc, px(t->left), px(t->top + BitmapFont::kBaseline), ETO_CLIPPED, &clip, t->text.c_str(),
-                  static_cast<UINT>(t->text.size()), nullptr);
+                  static_cast<UINT>(t->text.size()), dx.empty() ? nullptr : dx.data());
     ::SetTextAlign(dc, align);
     ::SelectObject(dc, old);
   }

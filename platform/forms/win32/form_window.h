@@ -20,6 +20,7 @@ namespace kovo::forms::win32 {
 // A one-line caption the window draws itself on a fractional scale, in the controls' face.
 struct PaintedText {
   std::wstring text;
+  std::vector<int> advances;  // each character's, 96 dpi: the bitmap font's, so each lands where its pixels do
   FontDef font;
   Color color;
   std::optional<Color> back;  // nothing: transparent

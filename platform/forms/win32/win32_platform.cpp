@@ -20,6 +20,7 @@
 #include "forms/label.h"
 #include "forms/menu.h"
 #include "forms/timer.h"
+#include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
 #include "form_window.h"
 #include "native.h"
@@ -278,9 +279,11 @@ template <>
 std::optional<PaintedText> Win32PaintedPeer<Label>::paintText() const {
   PaintedText t;
   // The characters the bitmap font draws: the caption in Windows-1252, unmappable ones as '?'.
+  const BitmapFont& bitmap = owner_.font().bold ? BitmapFont::bold() : BitmapFont::regular();
   for (unsigned char c : owner_.cp1252()) {
     const char32_t u = cp1252ToUnicode(c);
     t.text += u ? static_cast<wchar_t>(u) : L'?';
+    t.advances.push_back(bitmap.advance(c));
   }
   t.font = owner_.font();
   t.color = owner_.fontColor();
