@@ -53,7 +53,6 @@ class Win32FormPeer : public FormPeer {
 
   void setName(const std::string&) override {}
   void setCaption(const std::string& utf8) override { window_.setCaption(utf8); }
-  std::string caption() const override { return window_.caption(); }
   void setBorderStyle(BorderStyle style) override { window_.setBorder(style); }
   void setBounds(const Box& box) override { window_.setBounds(box); }
   void setColor(Color color) override { window_.setBackground(color); }
