@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "app.h"
 #include "dpi.h"
@@ -258,6 +259,7 @@ void FormWindow::paint() {
     throw;
   }
   ::EndPaint(hwnd_, &ps);
+  if (afterFirstPaint) std::exchange(afterFirstPaint, nullptr)();
 }
 
 void FormWindow::paintInto(HDC dc) {

@@ -109,6 +109,8 @@ class FormWindow {
   std::function<void()> onDeactivate;
   // The close box, Alt+F4, the system menu's Close. Without a handler the window hides.
   std::function<void()> onClose;
+  // Runs once, after the first paint of the window (the start-up probe).
+  std::function<void()> afterFirstPaint;
 
   // A pixel at 96 dpi in this window's device pixels.
   int px(int v) const;

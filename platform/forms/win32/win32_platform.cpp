@@ -24,6 +24,7 @@
 #include "graphics/cp1252.h"
 #include "form_window.h"
 #include "native.h"
+#include "startup_probe.h"
 #include "win32_backend.h"
 
 namespace kovo::forms {
@@ -378,7 +379,7 @@ class Win32Backend : public Backend {
   }
   std::unique_ptr<TimerPeer> makeTimer(forms::Timer& owner) override { return std::make_unique<Win32TimerPeer>(owner); }
 
-  void aboutToRun(Form&) override {}
+  void aboutToRun(Form& main) override { armStartupProbe(windowOf(main)); }
   int runLoop() override { return win32::runLoop(); }
   void quitLoop() override { win32::quitLoop(0); }
   void after(int ms, std::function<void()> task) override { runLater(static_cast<unsigned>(std::max(ms, 0)), std::move(task)); }
