@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "accessible.h"
 #include "app.h"
 #include "dpi.h"
 #include "faces.h"
@@ -448,6 +449,9 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       applyDpi(HIWORD(wp), suggested);
       return 0;
     }
+    case WM_GETOBJECT:
+      accessibilityWanted();
+      break;
     case WM_NCDESTROY:
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       break;

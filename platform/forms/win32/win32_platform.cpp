@@ -92,7 +92,7 @@ class Win32FormPeer : public FormPeer {
         ::SetWindowLongPtrW(c, GWL_STYLE, ::GetWindowLongPtrW(c, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
     window_.setTabOrder(order);
   }
-  void descriptionChanged() override { annotateDescription(window_.hwnd(), owner_.description()); }
+  void descriptionChanged() override { setAccessibleDescription(window_.hwnd(), owner_.description()); }
 
  private:
   Form& owner_;
@@ -114,7 +114,7 @@ class OneWindowPeer : public Base, public Windows {
     HWND focus = ::GetFocus();
     return focus && (focus == hwnd() || ::IsChild(hwnd(), focus));
   }
-  void setAccessibleName(const std::string& utf8) override { annotateName(hwnd(), utf8); }
+  void setAccessibleName(const std::string& utf8) override { setAccessibleName(hwnd(), utf8); }
   void setHeading(ControlPeer&) override {}
   void layoutRowDone(const Settings&) override {}
 
@@ -174,7 +174,7 @@ class Win32RadioPeer : public RadioPeer, public Windows {
     group_.setVisible(s.visible);
     group_.setEnabled(s.enabled);
     for (int i = 0; i < static_cast<int>(group_.buttons().size()); ++i)
-      annotateName(group_.buttons()[static_cast<std::size_t>(i)], owner.itemAccessibleName(i));
+      setAccessibleName(group_.buttons()[static_cast<std::size_t>(i)], owner.itemAccessibleName(i));
   }
   std::vector<HWND> windows() const override {
     std::vector<HWND> all{group_.frame()};
@@ -193,7 +193,7 @@ class Win32RadioPeer : public RadioPeer, public Windows {
     HWND focus = ::GetFocus();
     return std::find(group_.buttons().begin(), group_.buttons().end(), focus) != group_.buttons().end();
   }
-  void setAccessibleName(const std::string& utf8) override { annotateName(group_.frame(), utf8); }
+  void setAccessibleName(const std::string& utf8) override { setAccessibleName(group_.frame(), utf8); }
   void setHeading(ControlPeer&) override {}
   void layoutRowDone(const Settings&) override {}
 
@@ -400,6 +400,9 @@ class Win32Backend : public Backend {
   }
   std::optional<std::string> runFileDialog(const FileDialogRequest& request) override {
     Modal up(*this);
+    // The Explorer-style dialogs want the thread in an apartment: set up at the first, kept.
+    static const bool com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    (void)com;
     return dialogRunner() ? dialogRunner()(request) : std::nullopt;
   }
 
@@ -422,15 +425,10 @@ class Win32Backend : public Backend {
 
 class Win32Run : public BackendRun {
  public:
-  Win32Run() : com_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
   ~Win32Run() override {
     setFailureHandler(nullptr);
     setInputWatcher(nullptr);
-    if (com_) ::CoUninitialize();
   }
-
- private:
-  bool com_;
 };
 
 }  // namespace
