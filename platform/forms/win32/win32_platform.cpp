@@ -114,7 +114,7 @@ class OneWindowPeer : public Base, public Windows {
     HWND focus = ::GetFocus();
     return focus && (focus == hwnd() || ::IsChild(hwnd(), focus));
   }
-  void setAccessibleName(const std::string& utf8) override { setAccessibleName(hwnd(), utf8); }
+  void setAccessibleName(const std::string& utf8) override { win32::setAccessibleName(hwnd(), utf8); }
   void setHeading(ControlPeer&) override {}
   void layoutRowDone(const Settings&) override {}
 
@@ -174,7 +174,7 @@ class Win32RadioPeer : public RadioPeer, public Windows {
     group_.setVisible(s.visible);
     group_.setEnabled(s.enabled);
     for (int i = 0; i < static_cast<int>(group_.buttons().size()); ++i)
-      setAccessibleName(group_.buttons()[static_cast<std::size_t>(i)], owner.itemAccessibleName(i));
+      win32::setAccessibleName(group_.buttons()[static_cast<std::size_t>(i)], owner.itemAccessibleName(i));
   }
   std::vector<HWND> windows() const override {
     std::vector<HWND> all{group_.frame()};
@@ -193,7 +193,7 @@ class Win32RadioPeer : public RadioPeer, public Windows {
     HWND focus = ::GetFocus();
     return std::find(group_.buttons().begin(), group_.buttons().end(), focus) != group_.buttons().end();
   }
-  void setAccessibleName(const std::string& utf8) override { setAccessibleName(group_.frame(), utf8); }
+  void setAccessibleName(const std::string& utf8) override { win32::setAccessibleName(group_.frame(), utf8); }
   void setHeading(ControlPeer&) override {}
   void layoutRowDone(const Settings&) override {}
 
