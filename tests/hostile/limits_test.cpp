@@ -15,7 +15,7 @@
 #include "graphics/ico_reader.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 
 namespace kovo::hostile {
 namespace {
@@ -130,7 +130,7 @@ TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
 namespace {
 
 std::string playMetafile(const char* name, const std::vector<std::byte>& file) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   try {
     auto g = decoderForFileName(name)(ByteBuffer::copyOf(file));
     drawSmallAndLarge(*g);

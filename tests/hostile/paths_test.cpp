@@ -16,7 +16,7 @@
 #include "graphics/picture.h"
 #include "guarded_run.h"
 #include "ico_builder.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "metafile_builder.h"
 #include "temp_dir.h"
 
@@ -155,7 +155,7 @@ std::string sparseFile(const std::string& path, const std::vector<std::byte>& he
 // moment and without memory to speak of (the time is printed, not checked).
 TEST(PhotoPaths, AHugeFileIsJudgedByItsHeadAlone) {
   test::TempDir dir;
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   const std::uint64_t gib = std::uint64_t{1} << 30;
   const auto bmp = encodeBmp(Bitmap(7, 5, rgb(1, 2, 3)));
   test::IconSpec icon;
