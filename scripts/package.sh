@@ -85,7 +85,8 @@ Install the Debian package with:  apt install $deb
 EOF
 if [ -n "$windows" ]; then
   cat <<EOF
-On Windows, run $(basename "$setup") (for yourself; with /ALLUSERS, as administrator, for every
-user; /S without a window), or unpack $(basename "$zip") anywhere and start the exe in it.
+On Windows, run $(basename "$setup"): it installs for you alone; run as
+administrator with /ALLUSERS, for every user; /S installs without a window. Or unpack
+$(basename "$zip") anywhere and start kovo-card-generator.exe in it.
 EOF
 fi
