@@ -4,7 +4,7 @@
 # one version, which the installer's version information and its uninstall entry carry too.
 #
 # kovo_windows_packages(PROGRAM <exe> DEPENDS <targets...> OUTPUT_DIR <folder> TARGET_PREFIX <p>)
-# makes the targets <p>installer and <p>zip (built with everything else), whose files are
+# makes the target <p>packages (built with everything else), whose files are
 #   <folder>/kovo-card-generator-<version>-setup.exe
 #   <folder>/kovo-card-generator-<version>-win32.zip   (one folder, kovo-card-generator-<version>/)
 # and sets <p>INSTALLER and <p>ZIP to their paths. The program's exe is a parameter so that the
@@ -58,8 +58,8 @@ function(kovo_windows_packages)
     DEPENDS ${staged}
     COMMENT "Making the portable zip ${zip}" VERBATIM)
 
-  add_custom_target(${arg_TARGET_PREFIX}installer ALL DEPENDS ${installer})
-  add_custom_target(${arg_TARGET_PREFIX}zip ALL DEPENDS ${zip})
+  # One target for both: the gathered files are made once, never by two builds at a time.
+  add_custom_target(${arg_TARGET_PREFIX}packages ALL DEPENDS ${installer} ${zip})
   set(${arg_TARGET_PREFIX}INSTALLER ${installer} PARENT_SCOPE)
   set(${arg_TARGET_PREFIX}ZIP ${zip} PARENT_SCOPE)
 endfunction()
