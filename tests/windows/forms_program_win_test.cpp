@@ -25,7 +25,7 @@
 #include "forms/win32/win32_backend.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/utf16.h"
-#include "metafile/gdi_player.h"
+#include "metafile/player_setup.h"
 
 namespace kovo::forms::win32 {
 namespace {
@@ -106,7 +106,7 @@ class ProgramWindows : public ::testing::Test {
     char name[] = "forms_program_tests";
     char* argv[] = {name, nullptr};
     run_ = startBackend(argc, argv);
-    kovo::metafile::setUpGdiMetafilePlayer();
+    kovo::metafile::setUpMetafilePlayer();
     app_ = std::make_unique<Application>();
     app_->setTitle("Kovo Card Generator v2.0");
     app_->createForm(Form1);
