@@ -151,6 +151,15 @@ void FormWindow::setBounds(const Box& layout) {
 
 void FormWindow::applyDpi(int dpi, const RECT* suggested) {
   dpi_ = dpi;
+  placeFrame(suggested);
+  for (auto& [child, c] : children_) {
+    placeChild(child, c);
+    if (c.rescale) c.rescale(dpi_);
+  }
+  ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void FormWindow::placeFrame(const RECT* suggested) {
   const RECT client{0, 0, px(layout_.width), px(layout_.height)};
   const RECT frame = frameFor(client, style(), exStyle(), menu_ != nullptr, dpi_);
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
@@ -170,11 +179,6 @@ void FormWindow::applyDpi(int dpi, const RECT* suggested) {
   }
   ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   fitClient();
-  for (auto& [child, c] : children_) {
-    placeChild(child, c);
-    if (c.rescale) c.rescale(dpi_);
-  }
-  ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void FormWindow::fitClient() {
@@ -210,10 +214,16 @@ void FormWindow::setIcon(std::span<const std::byte> ico) {
 void FormWindow::setMenu(HMENU menu) {
   menu_ = menu;
   ::SetMenu(hwnd_, menu);
-  applyDpi(dpi_, nullptr);
+  // The frame grows by the bar; the client area and its controls stay as they are.
+  placeFrame(nullptr);
 }
 
 void FormWindow::show() {
+  if (menu_) {
+    // The bar's items were added since: a bar that wraps takes more than one line.
+    ::DrawMenuBar(hwnd_);
+    fitClient();
+  }
   ::ShowWindow(hwnd_, visible() ? SW_SHOW : SW_SHOWNORMAL);
   ::SetForegroundWindow(hwnd_);
   ::SetActiveWindow(hwnd_);
@@ -319,15 +329,18 @@ void FormWindow::paintInto(HDC dc) {
 HWND FormWindow::addChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, const Box& box, const FontDef& font,
                           const std::wstring& text, int dropHeight) {
   const UINT id = nextId_++;
-  HWND child = ::CreateWindowExW(exStyle, windowClass, text.c_str(), style | WS_CHILD, 0, 0, 0, 0, hwnd_,
+  // Made in its place, visible unless the caller hides it: each later move is a round trip.
+  const int x = px(box.left), y = px(box.top);
+  const int w = px(box.left + box.width) - x, h = px(box.top + box.height + dropHeight) - y;
+  HWND child = ::CreateWindowExW(exStyle, windowClass, text.c_str(), style | WS_CHILD | WS_VISIBLE, x, y, w, h, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance(), nullptr);
   if (!child) throw std::runtime_error("Cannot create a control");
   Child c;
   c.box = box;
   c.font = font;
   c.dropHeight = dropHeight;
-  auto [it, added] = children_.emplace(child, std::move(c));
-  placeChild(child, it->second);
+  children_.emplace(child, std::move(c));
+  ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(font, dpi_)), FALSE);
   return child;
 }
 

@@ -132,6 +132,7 @@ class FormWindow {
   void paintInto(HDC dc);
   void placeChild(HWND child, const Child& c);
   void applyDpi(int dpi, const RECT* suggested);
+  void placeFrame(const RECT* suggested);
   DWORD style() const;
   DWORD exStyle() const;
 

@@ -123,9 +123,10 @@ void NativeRadioGroup::setItems(const std::vector<std::string>& items) {
   HWND after = frame_;
   for (std::size_t i = 0; i < items.size(); ++i) {
     // The first item starts the group's arrow-key circle and is its tab stop.
-    const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0) | (visible_ ? WS_VISIBLE : 0) |
-                        (enabled_ ? 0 : WS_DISABLED);
-    HWND b = form_.addChild(L"BUTTON", style, 0, box_, font_, kovo::win::utf16FromUtf8Lossy(items[i]));
+    const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0) | (enabled_ ? 0 : WS_DISABLED);
+    HWND b = form_.addChild(L"BUTTON", style, 0, itemBox(static_cast<int>(i), static_cast<int>(items.size())), font_,
+                            kovo::win::utf16FromUtf8Lossy(items[i]));
+    if (!visible_) ::ShowWindow(b, SW_HIDE);
     unthemed(b);
     form_.setChildColors(b, color_, true);
     const int index = static_cast<int>(i);
@@ -137,17 +138,18 @@ void NativeRadioGroup::setItems(const std::vector<std::string>& items) {
     after = b;
     buttons_.push_back(b);
   }
-  placeItems();
+}
+
+Box NativeRadioGroup::itemBox(int i, int n) const {
+  // The items share the space below the caption in equal rows.
+  const int top = 16, bottom = 4;
+  const int row = n > 0 ? (box_.height - top - bottom) / n : 0;
+  return Box{box_.left + 8, box_.top + top + i * row + (row - 17) / 2, box_.width - 12, 17};
 }
 
 void NativeRadioGroup::placeItems() {
-  // The items share the space below the caption in equal rows.
   const int n = static_cast<int>(buttons_.size());
-  const int top = 16, bottom = 4;
-  const int row = n > 0 ? (box_.height - top - bottom) / n : 0;
-  for (int i = 0; i < n; ++i)
-    form_.setChildBox(buttons_[static_cast<std::size_t>(i)],
-                      Box{box_.left + 8, box_.top + top + i * row + (row - 17) / 2, box_.width - 12, 17});
+  for (int i = 0; i < n; ++i) form_.setChildBox(buttons_[static_cast<std::size_t>(i)], itemBox(i, n));
 }
 
 void NativeRadioGroup::setChecked(int i) {

@@ -79,6 +79,7 @@ class NativeRadioGroup {
 
  private:
   void placeItems();
+  Box itemBox(int i, int n) const;
   FormWindow& form_;
   Box box_;
   FontDef font_;

@@ -120,9 +120,10 @@ class OneWindowPeer : public Base, public Windows {
 
  protected:
   explicit OneWindowPeer(FormWindow& form) : form_(form) {}
+  // Made visible and enabled: only the other states cost a call.
   void shown(const Settings& s) {
-    setVisible(s.visible);
-    setEnabled(s.enabled);
+    if (!s.visible) setVisible(false);
+    if (!s.enabled) setEnabled(false);
   }
   virtual HWND hwnd() const = 0;
   FormWindow& form_;
@@ -171,8 +172,8 @@ class Win32RadioPeer : public RadioPeer, public Windows {
     group_.setItems(std::vector<std::string>(s.items.begin(), s.items.end()));
     group_.setTextColor(s.color);
     group_.selected = [&owner](int i) { owner.peerChose(i); };
-    group_.setVisible(s.visible);
-    group_.setEnabled(s.enabled);
+    if (!s.visible) group_.setVisible(false);
+    if (!s.enabled) group_.setEnabled(false);
     for (int i = 0; i < static_cast<int>(group_.buttons().size()); ++i)
       win32::setAccessibleName(group_.buttons()[static_cast<std::size_t>(i)], owner.itemAccessibleName(i));
   }
@@ -329,8 +330,8 @@ class Win32MenuItemPeer : public MenuItemPeer {
       else
         bar.addItem(parent, owner.text(), [&owner] { owner.peerTriggered(); });
     }
-    ::DrawMenuBar(form.hwnd());
-    form.fitClient();
+    // The bar is drawn, and the frame fitted to it, when the window is shown.
+    (void)form;
   }
 
  private:
