@@ -64,10 +64,10 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
     if (code == CBN_EDITCHANGE && typed) typed();
   });
   form.onRescale(hwnd_, [this](int dpi) {
-    // The closed box as high as the layout's, each row of the list as high as its item height.
-    const int field = scaled(box_.height, dpi) - 6;
-    if (field > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-    if (itemHeight_ > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, scaled(itemHeight_, dpi));
+    // The closed box as high as the layout's, each row of the list as high as its item height
+    // (set only where the face's own heights differ: each change resizes the box).
+    setItemHeight(-1, scaled(box_.height, dpi) - 6);
+    if (itemHeight_ > 0) setItemHeight(0, scaled(itemHeight_, dpi));
   });
   ::SendMessageW(hwnd_, CB_SETMINVISIBLE, kVisibleRows, 0);
 }
@@ -97,9 +97,13 @@ int NativeCombo::current() const { return static_cast<int>(::SendMessageW(hwnd_,
 void NativeCombo::setBox(const Box& box) {
   box_ = box;
   form_.setChildBox(hwnd_, box);
-  const int dpi = form_.dpi();
-  const int field = scaled(box_.height, dpi) - 6;
-  if (field > 0) ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  setItemHeight(-1, scaled(box_.height, form_.dpi()) - 6);
+}
+
+void NativeCombo::setItemHeight(int which, int height) {
+  const auto index = static_cast<WPARAM>(which);
+  if (height > 0 && ::SendMessageW(hwnd_, CB_GETITEMHEIGHT, index, 0) != height)
+    ::SendMessageW(hwnd_, CB_SETITEMHEIGHT, index, height);
 }
 
 void NativeCombo::setText(const std::string& utf8) {

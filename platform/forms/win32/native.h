@@ -52,6 +52,7 @@ class NativeCombo {
   std::function<void()> typed;
 
  private:
+  void setItemHeight(int which, int height);
   FormWindow& form_;
   Box box_;
   HWND hwnd_;
