@@ -184,7 +184,7 @@ TEST(PictureDialog, TakesTheTypedNameAsTyped) {
 }
 
 // Cancel gives nothing, in both dialogs; the dialog starts at the name it was given, with the
-// layout's filters worded as given, the first selected, and the request's title.
+// layout's filters worded as given, the first selected, the request's title and no read-only box.
 TEST(PictureDialog, StartsAsAskedAndCancelGivesNothing) {
   wt::ScratchDir dir;
   for (const bool save : {false, true}) {
@@ -193,6 +193,7 @@ TEST(PictureDialog, StartsAsAskedAndCancelGivesNothing) {
     std::wstring shownName, shownTitle;
     std::vector<std::wstring> types;
     LRESULT selected = -2;
+    bool readOnlyBox = true;
     const auto got = runDriven(request(save, title, dir.file("prima.bmp")), [&](HWND dialog) {
       shownTitle = textOf(dialog);
       shownName = textOf(GetDlgItem(dialog, nameFieldId(dialog)));
@@ -204,6 +205,8 @@ TEST(PictureDialog, StartsAsAskedAndCancelGivesNothing) {
         types.push_back(t);
       }
       selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+      HWND readOnly = GetDlgItem(dialog, chx1);
+      readOnlyBox = readOnly && IsWindowVisible(readOnly);
       press(dialog, IDCANCEL);
     });
     EXPECT_FALSE(got.has_value());
@@ -213,6 +216,7 @@ TEST(PictureDialog, StartsAsAskedAndCancelGivesNothing) {
     ASSERT_EQ(types.size(), filters.size());
     for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(wt::narrow(types[i]), filters[i].first);
     EXPECT_EQ(selected, 0);
+    EXPECT_FALSE(readOnlyBox) << "the read-only box shows";
   }
 }
 
