@@ -33,6 +33,7 @@ constexpr WORD kPreviewId = testing::kPreviewControlId;
 // Windows' longest path, in UTF-16 units, and its terminating null.
 constexpr std::size_t kLongestPath = 32768;
 constexpr UINT kLayoutMessage = WM_APP + 1;
+constexpr UINT kDpiChangedAfterParent = 0x02E3;  // WM_DPICHANGED_AFTERPARENT, Windows 10 1703 on
 
 #ifndef FILE_ATTRIBUTE_RECALL_ON_OPEN
 #define FILE_ATTRIBUTE_RECALL_ON_OPEN 0x00040000
@@ -307,7 +308,8 @@ LRESULT CALLBACK watchConfirm(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
     try {
       reinterpret_cast<DialogState*>(data)->confirmed = dialogPath(dialog);
-    } catch (const std::exception&) {
+    } catch (...) {
+      // nothing unwinds through the system's dialog; the name is then only not kept
     }
   }
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(dialog, watchConfirm, id);
@@ -371,9 +373,15 @@ UINT_PTR CALLBACK hookProc(HWND hook, UINT message, WPARAM wParam, LPARAM lParam
         ::PostMessageW(hook, kLayoutMessage, 0, 0);
         return FALSE;
       case kLayoutMessage: placePreview(hook, *state); return TRUE;
+      case kDpiChangedAfterParent:
+        // Moved to a screen of another scale: the square and the picture follow it.
+        placePreview(hook, *state);
+        if (!state->previewedPath.empty() && state->shown.outcome == PreviewOutcome::Shown)
+          showPreview(*state, state->previewedPath);
+        return FALSE;
       default: return FALSE;
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     clearPreview(*state);
     return FALSE;
   }
