@@ -183,6 +183,31 @@ TEST(PictureDialog, TakesTheTypedNameAsTyped) {
   }
 }
 
+// A typed folder's name is never the answer: OK moves the dialog into that folder, where the
+// next name typed is taken.
+TEST(PictureDialog, ATypedFolderOpensIt) {
+  wt::ScratchDir dir;
+  wt::makeDir(dir.file("cartella ì"));
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    std::wstring nameAfterMove = L"?";
+    const auto got = runDriven(request(save, "Prova cartella", dir.file("x.bmp")), [&](HWND dialog) {
+      typeName(dialog, L"cartella ì");
+      press(dialog, IDOK);
+      // Moving there empties the name field.
+      HWND field = GetDlgItem(dialog, nameFieldId(dialog));
+      waitFor([&] { return !IsWindow(dialog) || textOf(field).empty(); });
+      if (!IsWindow(dialog)) return;
+      nameAfterMove = textOf(field);
+      typeName(dialog, L"foto.bmp");
+      press(dialog, IDOK);
+    });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, dir.file("cartella ì\\foto.bmp"));
+    EXPECT_EQ(wt::narrow(nameAfterMove), "");
+  }
+}
+
 // Cancel gives nothing, in both dialogs; the dialog starts at the name it was given, with the
 // layout's filters worded as given, the first selected, the request's title and no read-only box.
 TEST(PictureDialog, StartsAsAskedAndCancelGivesNothing) {
