@@ -79,6 +79,23 @@ HWND findDialog(DWORD thread, const std::wstring& title) {
   return found;
 }
 
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK matchId(HWND w, LPARAM p) {
+  auto* search = reinterpret_cast<Search*>(p);
+  if (GetDlgCtrlID(w) == search->id) search->found = w;
+  return search->found ? FALSE : TRUE;
+}
+
+HWND findDescendant(HWND root, int id) {
+  Search s{id, nullptr};
+  EnumChildWindows(root, matchId, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 // The file name field: a combo box in the Explorer dialog, an edit in older ones.
 int nameFieldId(HWND dialog) { return GetDlgItem(dialog, cmb13) ? cmb13 : edt1; }
 
@@ -180,6 +197,66 @@ TEST(PictureDialog, TakesTheTypedNameAsTyped) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, dir.file(c.name));
     EXPECT_EQ(wt::narrow(currentFolder()), wt::narrow(folderBefore));
+  }
+}
+
+// A window of the dialog's thread other than the dialog: a prompt or an error box it shows.
+HWND waitForPrompt(HWND dialog) {
+  const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  HWND prompt = nullptr;
+  waitFor([&] {
+    for (HWND w : windowsOf(thread))
+      if (w != dialog) prompt = w;
+    return prompt != nullptr;
+  }, 10);
+  return prompt;
+}
+
+// The options the neutral part can ask for reach the system's dialog; the program asks for
+// none of them (the cases above).
+TEST(PictureDialog, HonoursTheRequestsOptions) {
+  wt::ScratchDir dir;
+  wt::writeText(dir.file("c'è.bmp"), "BM");
+  struct Case {
+    const char* what;
+    bool save;
+    std::function<void(PictureDialogRequest&)> ask;
+    std::string typed;
+    int promptAnswer;  // 0: no prompt expected
+    std::optional<std::string> result;
+    bool readOnlyBox, preview;
+  } cases[] = {
+      {"default extension", true, [](auto& r) { r.defaultExtension = "bmp"; }, "carta", 0, dir.file("carta.bmp"), false, true},
+      {"overwrite prompt", true, [](auto& r) { r.confirmOverwrite = true; }, "c'è.bmp", IDYES, dir.file("c'è.bmp"), false, true},
+      {"existing names only", false, [](auto& r) { r.anyName = false; }, "manca.bmp", IDOK, std::nullopt, false, true},
+      {"read-only box", false, [](auto& r) { r.readOnlyBox = true; }, "c'è.bmp", 0, dir.file("c'è.bmp"), true, true},
+      {"no preview", false, [](auto& r) { r.preview = false; }, "c'è.bmp", 0, dir.file("c'è.bmp"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDialogRequest r = request(c.save, std::string("Prova opzioni ") + c.what, dir.file("x.bmp"));
+    c.ask(r);
+    bool prompted = false, readOnlyBox = false, preview = false;
+    const auto got = runDriven(r, [&](HWND dialog) {
+      HWND readOnly = GetDlgItem(dialog, chx1);
+      readOnlyBox = readOnly && IsWindowVisible(readOnly);
+      preview = findDescendant(dialog, dt::kPreviewControlId) != nullptr;
+      typeName(dialog, wt::wide(c.typed));
+      press(dialog, IDOK);
+      if (!c.promptAnswer) return;
+      HWND prompt = waitForPrompt(dialog);
+      prompted = prompt != nullptr;
+      if (!prompt) return;
+      PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(c.promptAnswer, BN_CLICKED), 0);
+      if (!c.result) {  // refused: the dialog stays, and is cancelled
+        waitFor([&] { return !IsWindow(prompt); });
+        press(dialog, IDCANCEL);
+      }
+    });
+    EXPECT_EQ(got, c.result);
+    EXPECT_EQ(prompted, c.promptAnswer != 0);
+    EXPECT_EQ(readOnlyBox, c.readOnlyBox);
+    EXPECT_EQ(preview, c.preview);
   }
 }
 
@@ -345,23 +422,6 @@ void select(HWND list, int index) {
   item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   item.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-}
-
-struct Search {
-  int id;
-  HWND found;
-};
-
-BOOL CALLBACK matchId(HWND w, LPARAM p) {
-  auto* search = reinterpret_cast<Search*>(p);
-  if (GetDlgCtrlID(w) == search->id) search->found = w;
-  return search->found ? FALSE : TRUE;
-}
-
-HWND findDescendant(HWND root, int id) {
-  Search s{id, nullptr};
-  EnumChildWindows(root, matchId, reinterpret_cast<LPARAM>(&s));
-  return s.found;
 }
 
 // The preview control's pixels as it paints itself, through WM_PRINTCLIENT into a bitmap of ours.

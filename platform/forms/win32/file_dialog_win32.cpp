@@ -243,6 +243,7 @@ void record(const std::wstring& path, const Preview& preview) {
 }
 
 void showPreview(DialogState& state, const std::wstring& path) {
+  if (!state.preview) return;
   state.previewedPath = path;
   const int dpi = dpiOf(state.preview);
   state.shown = path.empty() ? Preview{}
@@ -252,6 +253,7 @@ void showPreview(DialogState& state, const std::wstring& path) {
 }
 
 void clearPreview(DialogState& state) {
+  if (!state.preview) return;
   state.shown = Preview{};
   ::InvalidateRect(state.preview, nullptr, TRUE);
 }
@@ -421,13 +423,23 @@ std::optional<std::string> runPictureDialog(const PictureDialogRequest& request)
     length = firstBufferLength;
   }
 
-  // Each flag is a choice: the Explorer dialog with our preview, resizable; no read-only box; any
-  // name taken as typed (no check that it or its folder exists, no test file made, no overwrite
-  // prompt, a file in use by another program taken too), so that the open or the save itself
-  // reports what is wrong, as on Linux; no default extension (lpstrDefExt stays null); the
-  // process' current folder left alone; no trace in the user's recent documents.
-  const DWORD flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_ENABLESIZING | OFN_HIDEREADONLY |
-                      OFN_NOCHANGEDIR | OFN_SHAREAWARE | OFN_DONTADDTORECENT | (request.save ? OFN_NOTESTFILECREATE : 0);
+  // The Explorer dialog with our hook (and our preview), resizable; the process' current folder
+  // left alone; no trace in the user's recent documents, as the dialogs keep nothing on Linux; a
+  // file another program has open is taken too, for the loader reads it as it stands. Then the
+  // request's options; the program's (the platform's defaults) give no read-only box, no
+  // overwrite prompt, no default extension (lpstrDefExt stays null) and any name taken as typed
+  // (no check that it or its folder exists, no test file made), so that the open or the save
+  // itself reports what is wrong, as on Linux.
+  DWORD flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_SHAREAWARE | OFN_DONTADDTORECENT;
+  if (request.preview) flags |= OFN_ENABLETEMPLATEHANDLE;
+  if (!request.readOnlyBox) flags |= OFN_HIDEREADONLY;
+  if (request.save && request.confirmOverwrite) flags |= OFN_OVERWRITEPROMPT;
+  if (request.anyName)
+    flags |= request.save ? OFN_NOTESTFILECREATE : 0;
+  else
+    flags |= OFN_PATHMUSTEXIST | (request.save ? 0 : OFN_FILEMUSTEXIST);
+  std::wstring extension = kovo::win::utf16FromUtf8Lossy(request.defaultExtension);
+  if (!extension.empty() && extension.front() == L'.') extension.erase(0, 1);
 
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::vector<wchar_t> file(std::max(length, initial.size() + 1), L'\0');
@@ -435,7 +447,7 @@ std::optional<std::string> runPictureDialog(const PictureDialogRequest& request)
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = static_cast<HWND>(request.ownerWindow);
-    ofn.hInstance = reinterpret_cast<HINSTANCE>(const_cast<WORD*>(child.data()));
+    ofn.hInstance = request.preview ? reinterpret_cast<HINSTANCE>(const_cast<WORD*>(child.data())) : nullptr;
     ofn.lpstrFilter = request.filters.empty() ? nullptr : filters.c_str();
     ofn.nFilterIndex = request.filters.empty() ? 0 : 1;
     ofn.lpstrFile = file.data();
@@ -443,6 +455,7 @@ std::optional<std::string> runPictureDialog(const PictureDialogRequest& request)
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.Flags = flags;
     ofn.lpfnHook = hookProc;
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     ofn.lCustData = reinterpret_cast<LPARAM>(&state);
     state.accepted.reset();
     state.preview = nullptr;

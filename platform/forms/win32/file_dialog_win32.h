@@ -20,10 +20,23 @@ struct PictureDialogRequest {
   std::string initialPath;
   // The HWND the dialog is modal to, or null.
   void* ownerWindow = nullptr;
+  // The options, each at the program's choice (the platform's defaults for picture dialogs):
+  // Saving over an existing file asks first.
+  bool confirmOverwrite = false;
+  // Added to a typed name without one ("bmp"); empty: none.
+  std::string defaultExtension;
+  // The read-only check box shows.
+  bool readOnlyBox = false;
+  // Any typed name is taken, whether it or its folder exists; else the open dialog takes only an
+  // existing file and the save dialog only a name in an existing folder.
+  bool anyName = true;
+  // The preview of the selected picture beside the file list.
+  bool preview = true;
 };
 
-// Runs the dialog modally: the chosen file's full path in UTF-8, exactly as the user gave it (no
-// extension added, whether or not the file exists), or nothing when the user cancels. The
+// Runs the dialog modally: the chosen file's full path in UTF-8, as the user gave it (with the
+// options above, no extension added, whether or not the file exists), or nothing when the user
+// cancels. The
 // process' current folder is left as it was. Throws kovo::Exception when the system cannot show
 // the dialog at all.
 std::optional<std::string> runPictureDialog(const PictureDialogRequest& request);
