@@ -352,6 +352,7 @@ TEST(PicturePreview, OpensOnlyRegularFilesAndFitsThePicture) {
   wt::ScratchDir dir;
   kovo::saveBmp(halves(320, 80), dir.file("largo.bmp"));
   kovo::saveBmp(halves(4, 2), dir.file("piccolo.bmp"));
+  kovo::saveBmp(halves(4, 2), dir.file("Zìo¡ Фото 写真.bmp"));
   wt::makeDir(dir.file("cartella.bmp"));
   wt::writeText(dir.file("vuoto.bmp"), "");
   wt::writeText(dir.file("rotto.bmp"), "BM non è una bitmap");
@@ -370,6 +371,7 @@ TEST(PicturePreview, OpensOnlyRegularFilesAndFitsThePicture) {
       {dir.file("largo.bmp"), 1, Outcome::Shown, 160, 40},
       {dir.file("piccolo.bmp"), 1, Outcome::Shown, 4, 2},
       {dir.file("piccolo.bmp"), 2, Outcome::Shown, 8, 4},
+      {dir.file("Zìo¡ Фото 写真.bmp"), 1, Outcome::Shown, 4, 2},
       {dir.file("largo.bmp"), 2, Outcome::Shown, 320, 80},
       {dir.file("cartella.bmp"), 1, Outcome::NotRegular, 0, 0},
       {dir.file("vuoto.bmp"), 1, Outcome::NotRegular, 0, 0},
