@@ -183,7 +183,7 @@ std::vector<WORD> childTemplate() {
   t.word(0);  // no menu
   t.word(0);  // the default class
   t.word(0);  // no title
-  t.word(8);
+  t.word(8);  // points: the dialog units of the system's own dialog face
   t.text(L"MS Shell Dlg");
   t.item(WS_CHILD | SS_LEFT, 0, 0, 1, 1, stc32);
   t.item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 1 + kGap, 0, kSide, kSide, kPreviewId);
