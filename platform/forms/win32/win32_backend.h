@@ -12,7 +12,8 @@
 
 namespace kovo::forms::win32 {
 
-// The picture dialogs' runner (the open and save dialogs, or a test's answer).
+// The picture dialogs' runner: a test's answer instead of the system's dialogs; nothing puts
+// the system's back.
 void setFileDialogRunner(std::function<std::optional<std::string>(const FileDialogRequest&)> runner);
 
 // A form's own window.

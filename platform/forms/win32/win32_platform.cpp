@@ -22,6 +22,7 @@
 #include "forms/timer.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
+#include "file_dialog_win32.h"
 #include "form_window.h"
 #include "native.h"
 #include "startup_probe.h"
@@ -349,8 +350,27 @@ class Win32TimerPeer : public TimerPeer {
   win32::Timer timer_;
 };
 
+// The program's picture dialogs: the system's own, with our preview (file_dialog_win32.h).
+std::optional<std::string> runSystemDialog(const FileDialogRequest& r) {
+  PictureDialogRequest d;
+  d.save = r.mode == FileDialogRequest::Mode::Save;
+  for (const FileFilter& f : r.filters) {
+    std::string patterns;
+    for (const std::string& p : f.patterns) patterns += (patterns.empty() ? "" : ";") + p;
+    d.filters.emplace_back(f.description, patterns);
+  }
+  d.initialPath = r.fileName;
+  d.ownerWindow = r.owner ? windowOf(*r.owner).hwnd() : nullptr;
+  d.confirmOverwrite = r.confirmOverwrite;
+  d.defaultExtension = r.defaultExtension;
+  d.readOnlyBox = r.readOnlyBox;
+  d.anyName = r.anyName;
+  d.preview = r.preview;
+  return runPictureDialog(d);
+}
+
 std::function<std::optional<std::string>(const FileDialogRequest&)>& dialogRunner() {
-  static std::function<std::optional<std::string>(const FileDialogRequest&)> runner;
+  static std::function<std::optional<std::string>(const FileDialogRequest&)> runner = runSystemDialog;
   return runner;
 }
 
@@ -404,7 +424,7 @@ class Win32Backend : public Backend {
     // The Explorer-style dialogs want the thread in an apartment: set up at the first, kept.
     static const bool com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     (void)com;
-    return dialogRunner() ? dialogRunner()(request) : std::nullopt;
+    return dialogRunner()(request);
   }
 
  private:
@@ -435,7 +455,7 @@ class Win32Run : public BackendRun {
 }  // namespace
 
 void setFileDialogRunner(std::function<std::optional<std::string>(const FileDialogRequest&)> runner) {
-  dialogRunner() = std::move(runner);
+  dialogRunner() = runner ? std::move(runner) : runSystemDialog;
 }
 
 HWND windowHandle(Form& form) { return windowOf(form).hwnd(); }
