@@ -204,6 +204,40 @@ TEST_F(Win32Forms, EnterPressesTheFocusedButtonAndNoOther) {
   EXPECT_EQ(pressed, (std::vector<std::string>{"second", "first"}));
 }
 
+// The menu bar by the keyboard, as in every Windows program: F10 highlights it, Down opens the
+// menu, Enter chooses its first item; the loop's keyboard handling lets these keys through.
+TEST_F(Win32Forms, F10OrALoneAltThenDownAndEnterChoosesTheFirstItemOfTheFirstMenu) {
+  for (WPARAM menuKey : {WPARAM{VK_F10}, WPARAM{VK_MENU}}) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBounds({10, 10, 300, 200});
+  NativeEdit edit(form, {8, 8, 80, 21}, kFont, "");
+  NativeMenuBar bar(form);
+  std::vector<std::string> chosen;
+  HMENU file = bar.addMenu("File");
+  bar.addItem(file, "Salva come...", [&] { chosen.push_back("Salva come..."); });
+  bar.addItem(file, "Exit", [&] { chosen.push_back("Exit"); });
+  bar.addItem(bar.addMenu("Help"), "About...", [&] { chosen.push_back("About..."); });
+  bar.attach();
+  form.show();
+  ::SetFocus(edit.hwnd());
+  pump();
+  // The keys as they come from the keyboard, all queued at once: the menu's own loop reads the
+  // ones after F10.
+  const auto key = [&](UINT down, WPARAM vk) {
+    // Alt itself comes with its context bit (Alt down) on its press.
+    const LPARAM alt = vk == VK_MENU ? 0x20000000 : 0;
+    ::PostMessageW(::GetFocus(), down, vk, 0x00000001 | alt);
+    ::PostMessageW(::GetFocus(), down + 1, vk, static_cast<LPARAM>(0xC0000001u));
+  };
+  key(WM_SYSKEYDOWN, menuKey);
+  key(WM_KEYDOWN, VK_DOWN);
+  key(WM_KEYDOWN, VK_RETURN);
+  const DWORD until = ::GetTickCount() + 5000;
+  while (chosen.empty() && ::GetTickCount() < until) pump();
+  EXPECT_EQ(chosen, std::vector<std::string>{"Salva come..."}) << (menuKey == VK_F10 ? "F10" : "Alt");
+  }
+}
+
 TEST_F(Win32Forms, AnEditFieldKeepsTextOfAnyScriptAndGivesItBackAsTheSameUtf8) {
   FormWindow form(BorderStyle::Single, "Kovo");
   form.setBounds({10, 10, 300, 200});
