@@ -352,6 +352,15 @@ void FormWindow::placeChild(HWND child, const Child& c) {
   ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font, dpi_)), TRUE);
 }
 
+void FormWindow::removeChild(HWND child) {
+  auto it = children_.find(child);
+  if (it == children_.end()) return;
+  // Its handlers first: destroying it may still notify (a focused field's EN_KILLFOCUS).
+  children_.erase(it);
+  if (lastFocus_ == child) lastFocus_ = nullptr;
+  ::DestroyWindow(child);
+}
+
 void FormWindow::setChildBox(HWND child, const Box& box) {
   auto it = children_.find(child);
   if (it == children_.end()) return;

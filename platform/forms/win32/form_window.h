@@ -90,6 +90,8 @@ class FormWindow {
   // `dropHeight` (96 dpi) is added below the box for a combo box's list.
   HWND addChild(const wchar_t* windowClass, DWORD style, DWORD exStyle, const Box& box, const FontDef& font,
                 const std::wstring& text, int dropHeight = 0);
+  // The control goes, and with it what the window kept of it.
+  void removeChild(HWND child);
   void setChildBox(HWND child, const Box& box);
   void setChildFont(HWND child, const FontDef& font);
   // The text colour of a control that Windows asks colours for (WM_CTLCOLOR...); with

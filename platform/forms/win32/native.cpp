@@ -33,7 +33,8 @@ void setWindowText(HWND w, const std::string& utf8) {
 void unthemed(HWND w) { ::SetWindowTheme(w, L"", L""); }
 
 NativeEdit::NativeEdit(FormWindow& form, const Box& box, const FontDef& font, const std::string& text)
-    : hwnd_(form.addChild(L"EDIT", WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, box, font,
+    : form_(form),
+      hwnd_(form.addChild(L"EDIT", WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, box, font,
                           kovo::win::utf16FromUtf8Lossy(text))) {
   setMaxLength(0);
   form.onCommand(hwnd_, [this](WORD code) {
@@ -59,7 +60,7 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
                           font, L"", kVisibleRows * (itemHeight > 0 ? itemHeight : 13) + 2)),
       itemHeight_(itemHeight) {
   form.onCommand(hwnd_, [this](WORD code) {
-    if (setting_) return;
+    if ((code != CBN_SELCHANGE && code != CBN_EDITCHANGE) || setting_) return;
     if (code == CBN_SELCHANGE && picked) picked(current());
     if (code == CBN_EDITCHANGE && typed) typed();
   });
@@ -121,8 +122,13 @@ NativeRadioGroup::NativeRadioGroup(FormWindow& form, const Box& box, const FontD
   form.setChildColors(frame_, std::nullopt, true);
 }
 
+NativeRadioGroup::~NativeRadioGroup() {
+  for (HWND b : buttons_) form_.removeChild(b);
+  form_.removeChild(frame_);
+}
+
 void NativeRadioGroup::setItems(const std::vector<std::string>& items) {
-  for (HWND b : buttons_) ::DestroyWindow(b);
+  for (HWND b : buttons_) form_.removeChild(b);
   buttons_.clear();
   HWND after = frame_;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -192,7 +198,8 @@ void NativeRadioGroup::setEnabled(bool e) {
 }
 
 NativeCheckBox::NativeCheckBox(FormWindow& form, const Box& box, const FontDef& font, const std::string& caption)
-    : hwnd_(form.addChild(L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, box, font,
+    : form_(form),
+      hwnd_(form.addChild(L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, box, font,
                           kovo::win::utf16FromUtf8Lossy(caption))) {
   unthemed(hwnd_);
   form.setChildColors(hwnd_, std::nullopt, true);
@@ -206,7 +213,8 @@ bool NativeCheckBox::checked() const { return ::SendMessageW(hwnd_, BM_GETCHECK,
 void NativeCheckBox::setChecked(bool c) { ::SendMessageW(hwnd_, BM_SETCHECK, c ? BST_CHECKED : BST_UNCHECKED, 0); }
 
 NativeButton::NativeButton(FormWindow& form, const Box& box, const FontDef& font, const std::string& caption)
-    : hwnd_(form.addChild(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, box, font,
+    : form_(form),
+      hwnd_(form.addChild(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, box, font,
                           kovo::win::utf16FromUtf8Lossy(caption))) {
   form.onCommand(hwnd_, [this](WORD code) {
     if (code == BN_CLICKED && clicked) clicked();

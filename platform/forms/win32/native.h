@@ -21,6 +21,9 @@ void setWindowText(HWND w, const std::string& utf8);
 class NativeEdit {
  public:
   NativeEdit(FormWindow& form, const Box& box, const FontDef& font, const std::string& text);
+  ~NativeEdit() { form_.removeChild(hwnd_); }
+  NativeEdit(const NativeEdit&) = delete;
+  NativeEdit& operator=(const NativeEdit&) = delete;
   HWND hwnd() const { return hwnd_; }
   std::string text() const { return windowText(hwnd_); }
   void setText(const std::string& utf8);
@@ -29,6 +32,7 @@ class NativeEdit {
   std::function<void()> changed;
 
  private:
+  FormWindow& form_;
   HWND hwnd_;
   bool setting_ = false;
 };
@@ -40,6 +44,9 @@ class NativeCombo {
  public:
   static constexpr int kVisibleRows = 8;
   NativeCombo(FormWindow& form, const Box& box, const FontDef& font, int itemHeight);
+  ~NativeCombo() { form_.removeChild(hwnd_); }
+  NativeCombo(const NativeCombo&) = delete;
+  NativeCombo& operator=(const NativeCombo&) = delete;
   HWND hwnd() const { return hwnd_; }
   void setItems(const std::vector<std::string>& items);
   // Selects item `i` (its text shows), or none with `prompt` shown for -1.
@@ -67,6 +74,9 @@ class NativeCombo {
 class NativeRadioGroup {
  public:
   NativeRadioGroup(FormWindow& form, const Box& box, const FontDef& font, const std::string& caption);
+  ~NativeRadioGroup();
+  NativeRadioGroup(const NativeRadioGroup&) = delete;
+  NativeRadioGroup& operator=(const NativeRadioGroup&) = delete;
   HWND frame() const { return frame_; }
   const std::vector<HWND>& buttons() const { return buttons_; }
   void setItems(const std::vector<std::string>& items);
@@ -94,12 +104,16 @@ class NativeRadioGroup {
 class NativeCheckBox {
  public:
   NativeCheckBox(FormWindow& form, const Box& box, const FontDef& font, const std::string& caption);
+  ~NativeCheckBox() { form_.removeChild(hwnd_); }
+  NativeCheckBox(const NativeCheckBox&) = delete;
+  NativeCheckBox& operator=(const NativeCheckBox&) = delete;
   HWND hwnd() const { return hwnd_; }
   bool checked() const;
   void setChecked(bool c);
   std::function<void()> clicked;
 
  private:
+  FormWindow& form_;
   HWND hwnd_;
 };
 
@@ -107,10 +121,14 @@ class NativeCheckBox {
 class NativeButton {
  public:
   NativeButton(FormWindow& form, const Box& box, const FontDef& font, const std::string& caption);
+  ~NativeButton() { form_.removeChild(hwnd_); }
+  NativeButton(const NativeButton&) = delete;
+  NativeButton& operator=(const NativeButton&) = delete;
   HWND hwnd() const { return hwnd_; }
   std::function<void()> clicked;
 
  private:
+  FormWindow& form_;
   HWND hwnd_;
 };
 
