@@ -1,11 +1,4 @@
 #pragma once
-
-class QWidget;
-
-namespace kovo::forms {
-
-// For the start-up benchmark: with KOVO_STARTUP_PROBE set, the first paint of `window` prints
-// "shown <steady clock ns> cpu <process CPU ns>" and ends the program.
-void armStartupProbe(QWidget& window);
-
-}  // namespace kovo::forms
+// The first-paint probe is the Qt backend's: qt/startup_probe.h. This name stays only while
+// bench/startup includes it as "forms/startup_probe.h"; nothing of the forms includes it.
+#include "qt/startup_probe.h"
