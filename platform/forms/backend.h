@@ -131,7 +131,6 @@ struct FormPeer {
   virtual ~FormPeer() = default;
   virtual void setName(const std::string& name) = 0;
   virtual void setCaption(const std::string& utf8) = 0;
-  virtual std::string caption() const = 0;
   virtual void setBorderStyle(BorderStyle style) = 0;
   // The frame's outer corner at (box.left, box.top), the client area box.width x box.height.
   virtual void setBounds(const Box& box) = 0;
