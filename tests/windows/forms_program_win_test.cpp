@@ -193,6 +193,22 @@ TEST_F(ProgramWindows, TheCardSavedThroughTheWindowsIsTheCardLibrarysByteForByte
   EXPECT_TRUE(got == bytesOf(pathOf(expected)));
 }
 
+// A day list through its window: the prompt with nothing selected, an item picked with the
+// keys selects it, typing selects none again (even text equal to an item's).
+TEST_F(ProgramWindows, AComboBoxSelectsByPickingNeverByTyping) {
+  Form1->Show();
+  pump();
+  HWND day = windowOf(Form1->ComboBox1);
+  EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
+  EXPECT_EQ(Form1->ComboBox1->text(), "Giorno");
+  pick(day, 4);
+  EXPECT_EQ(Form1->ComboBox1->itemIndex(), 4);
+  EXPECT_EQ(Form1->ComboBox1->text(), "5");
+  type(::GetWindow(day, GW_CHILD), "5");
+  EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
+  EXPECT_EQ(Form1->ComboBox1->text(), "5");
+}
+
 // Tab visits the main window's fields in the layout's order; the hidden measurement fields are
 // skipped, and the radio group is one stop (its checked item).
 TEST_F(ProgramWindows, TabVisitsTheControlsInTheLayoutsOrder) {
