@@ -194,11 +194,17 @@ def main():
         return rendered[key]
 
     def client_origin(name, win):
+        """Where the client area lies on the screen. The X window holds the client area, the
+        menu bar above it, and the Windows frame around them where Wine draws that frame itself
+        (where the window manager frames the window, the X window has none): a border as wide
+        on every side, the caption and the menu bar above."""
         x, y, w, h = s.geometry(win)
         _, _, cw, ch = WINDOWS[name]
-        if w != cw or not 0 <= h - ch <= 60:
-            problems.append("%s: its window is %dx%d, not a %dx%d client area (with a menu bar above)" % (name, w, h, cw, ch))
-        return x, y + max(h - ch, 0)  # a menu bar lies above the client area
+        border = (w - cw) // 2
+        top = h - ch - border
+        if w - cw != 2 * border or not 0 <= border <= 8 or not 0 <= top <= 80:
+            raise RuntimeError("%s: its window is %dx%d, which holds no %dx%d client area" % (name, w, h, cw, ch))
+        return x + border, y + top
 
     def settled(name, win):
         """A screenshot once the window manager has framed and placed the window and it has
