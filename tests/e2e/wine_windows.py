@@ -38,6 +38,16 @@ COLOURS = {"clRed": (255, 0, 0), "clBlack": (0, 0, 0), "clWindowText": (0, 0, 0)
 FIRST, SURNAME, NICK = "Mario", "Rossi", "Jappo"
 PREVIEW_TEXTS = {"Label3": "245", "Label5": "88", "Label6": NICK, "Label7": FIRST + " " + SURNAME}
 PHOTO_COLOUR = (0, 0, 200)
+# The controls' own texts, drawn by Windows in the program's outline face: the ink of each (the
+# pixels of exactly its colour inside the control, its frame and arrow left out: left, top,
+# right, bottom insets), one band of rows per text it shows (a radio group's caption, then its
+# items; a closed combo box's prompt), against the bundled face's pixels of the same text.
+CONTROL_TEXTS = {
+    "main": [(name, (0, 0, 0), (3, 3, 3, 3)) for name in ("Edit4", "Edit5", "Edit6", "Edit7", "Button1", "Button2")]
+    + [(name, (0, 0, 0), (3, 3, 22, 3)) for name in ("ComboBox1", "ComboBox2", "ComboBox3")]
+    + [("RadioGroup1", (255, 0, 0), (0, 0, 0, 0)), ("CheckBox1", (255, 0, 0), (0, 0, 0, 0))],
+    "preview": [("Button1", (0, 0, 0), (3, 3, 3, 3))],
+}
 
 
 def skip(why):
@@ -67,18 +77,38 @@ def layout_labels(source):
         if not box or not caption:
             raise RuntimeError("%s: %s's entry is not in the shape this test reads" % (source, name))
         labels[name] = dict(x=int(box.group(1)), y=int(box.group(2)), width=int(box.group(3)),
-                            text=caption.group(1).encode().decode("unicode_escape").encode("latin-1").decode(),
+                            text=unquote(caption.group(1)),
                             bold="kBold" in body, colour=COLOURS[colour.group(1) if colour else "clWindowText"],
                             right="Align::Right" in body, visible=".visible = false" not in body,
                             transparent=".transparent = true" in body)
     if not labels:
         raise RuntimeError("%s: no labels found in its layout table" % source)
     # The windowed controls, which lie over any label they overlap (a label is painted by its form).
-    covers = []
-    for m in re.finditer(r"\{control<&T::(\w+)>,\s*\{\.box = \{(-?\d+), (-?\d+), (\d+), (\d+)\}(.*?)\}\}", text, re.S):
+    covers, controls = [], {}
+    for m in re.finditer(r"\{control<&T::(\w+)>,\s*\{\.box = \{(-?\d+), (-?\d+), (\d+), (\d+)\}(.*?)\}(?:,\s*&T::\w+)?\},",
+                         text, re.S):
+        box = tuple(int(v) for v in m.group(2, 3, 4, 5))
         if not m.group(1).startswith(("Label", "Image")) and ".visible = false" not in m.group(6):
-            covers.append(tuple(int(v) for v in m.group(2, 3, 4, 5)))
-    return labels, COLOURS.get(form_colour.group(1)) if form_colour else None, covers
+            covers.append(box)
+        # A control's texts: its own, then its items.
+        texts = [unquote(t) for t in re.findall(r'\.text = "((?:[^"\\]|\\.)*)"', m.group(6))]
+        items = re.search(r"\.items = \{(.*?)\}", m.group(6), re.S)
+        if items:
+            texts += [unquote(t) for t in re.findall(r'"((?:[^"\\]|\\.)*)"', items.group(1))]
+        controls[m.group(1)] = (box, texts)
+    return labels, COLOURS.get(form_colour.group(1)) if form_colour else None, covers, controls
+
+
+def unquote(literal):
+    """A C++ string literal's text."""
+    return literal.encode().decode("unicode_escape").encode("latin-1").decode()
+
+
+def normalised(points):
+    if not points:
+        return set()
+    x0, y0 = min(p[0] for p in points), min(p[1] for p in points)
+    return {(x - x0, y - y0) for x, y in points}
 
 
 def write_photo(path, w, h, colour):
@@ -229,7 +259,7 @@ def main():
             time.sleep(0.3)
 
     def check_labels(name, img, origin, texts=None, background=None):
-        labels, form_colour, covers = forms[name]
+        labels, form_colour, covers, _ = forms[name]
         checked = covered = 0
         for label, d in sorted(labels.items(), key=lambda kv: int(kv[0][5:])):
             text = (texts or {}).get(label, d["text"])
@@ -266,6 +296,40 @@ def main():
                 want.save(os.path.join(artifacts, "%s-%s-expected.png" % (name, label)))
         print("%s: %d labels compared pixel for pixel (%d pixels under other controls left out), client area at %d,%d"
               % (name, checked, covered, origin[0], origin[1]))
+
+    def ink_of(image, colour):
+        return {(x, y) for y in range(image.height) for x in range(image.width) if image.getpixel((x, y)) == colour}
+
+    def bands(points):
+        """The points in bands of rows, split at every empty row, each moved to 0, 0."""
+        out, current, last = [], set(), None
+        for y in sorted({p[1] for p in points}):
+            if last is not None and y > last + 1:
+                out.append(current)
+                current = set()
+            current |= {p for p in points if p[1] == y}
+            last = y
+        if current:
+            out.append(current)
+        return [normalised(b) for b in out]
+
+    def check_control_texts(name, img, origin):
+        _, _, _, controls = forms[name]
+        checked = []
+        for control, colour, (il, it, ir, ib) in CONTROL_TEXTS[name]:
+            (x, y, w, h), texts = controls[control]
+            if control.startswith("ComboBox"):
+                texts = texts[:1]  # the prompt; the items are in the list, which is closed
+            crop = img.crop((origin[0] + x + il, origin[1] + y + it, origin[0] + x + w - ir, origin[1] + y + h - ib))
+            seen = bands(ink_of(crop, colour))
+            want = [normalised(ink_of(expected_label(t, False, colour, (255, 255, 254)), colour)) for t in texts]
+            off = [len(a ^ b) for a, b in zip(seen, want)]
+            if len(seen) != len(want) or any(off):
+                problems.append("%s: %s shows %d texts in its colour, %d expected (%s); pixels off the bundled face's: %s"
+                                % (name, control, len(seen), len(want), ", ".join(map(repr, texts)), off))
+                crop.save(os.path.join(artifacts, "%s-%s-seen.png" % (name, control)))
+            checked += texts
+        print("%s: %d texts of controls compared with the bundled face's pixels" % (name, len(checked)))
 
     try:
         xvfb_read, xvfb_write = os.pipe()
@@ -306,6 +370,7 @@ def main():
         print("main window up %.1f s after the start" % (time.monotonic() - started))
         img, origin = settled("main", win)
         check_labels("main", img, origin)
+        check_control_texts("main", img, origin)
 
         # The entries, the photo, then the generate button.
         s.type_into(origin[0] + 60, origin[1] + 34, FIRST)
@@ -327,6 +392,7 @@ def main():
             return template.getpixel((cx + 8, cy))
 
         check_labels("preview", pimg, porigin, PREVIEW_TEXTS, card_beneath)
+        check_control_texts("preview", pimg, porigin)
 
         # About, from the keyboard, the main window in front (clicked clear of the preview).
         s.click(origin[0] + 340, origin[1] + 5)
