@@ -366,7 +366,14 @@ def main():
             app = s.start([program], "program")
         started = time.monotonic()
 
-        win = wait_for(lambda: s.find(WINDOWS["main"][0]), 60, "the main window")
+        def main_window():
+            if app.poll() is not None:
+                with open(os.path.join(artifacts, "program.log"), errors="replace") as f:
+                    raise RuntimeError("the program ended (exit %d) before its main window showed: %s"
+                                       % (app.returncode, f.read()[-2000:]))
+            return s.find(WINDOWS["main"][0])
+
+        win = wait_for(main_window, 60, "the main window")
         print("main window up %.1f s after the start" % (time.monotonic() - started))
         img, origin = settled("main", win)
         check_labels("main", img, origin)
