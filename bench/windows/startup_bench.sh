@@ -11,9 +11,10 @@
 # and ends. Wine's performance counter is CLOCK_MONOTONIC_RAW, so the bench reads that clock when
 # it starts a process and checks that every time it is given lies between that start and the end.
 #
-# Both run as the tests run them (cmake/wine-run.sh: the build's prefix, the pinned fonts), with
-# Wine's server kept up and one idle Wine process holding the desktop open throughout, as a
-# Windows desktop is: a run pays for its own process, not for Wine's desktop process.
+# Both run as the tests run them (cmake/wine-run.sh: the build's pinned fonts; 96 dpi), in a
+# prefix of the bench's own (wine-prefix-bench in the build folder), with Wine's server kept up
+# and one idle Wine process holding the desktop open throughout, as a Windows desktop is: a run
+# pays for its own process, not for Wine's desktop process.
 # Two displays, one after the other: Wine's null driver (no X display) and an Xvfb of the bench's
 # own (1280x1024, 24-bit, 96 dpi, no window manager). The machine's load is printed.
 #   bench/windows/startup_bench.sh [PROGRAM_EXE] [ROUNDS] [null|xvfb|both]
@@ -55,7 +56,9 @@ int main(void) {
 EOF
 "$cc" -O2 -static "$work/keeper.c" -o "$work/keeper.exe"
 
-export KOVO_WINEPREFIX=${KOVO_WINEPREFIX:-$build/wine-prefix}
+# A prefix of the bench's own (made at its first run), so that stopping its server between the
+# displays never touches the tests' Wine processes.
+export KOVO_WINEPREFIX=${KOVO_WINEPREFIX:-$build/wine-prefix-bench}
 export KOVO_WINE_FONTCONFIG=${KOVO_WINE_FONTCONFIG:-$build/tests/fonts/fonts.conf}
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix if need be
 export WINEPREFIX=$KOVO_WINEPREFIX WINEARCH=win32 WINEDEBUG=-all FONTCONFIG_FILE=$KOVO_WINE_FONTCONFIG
@@ -64,6 +67,7 @@ unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
 # The X driver where there is a display, Wine's null driver where there is none (the Windows
 # tests set the same).
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 python3 - "$work" "$exe" "$minimal" "$rounds" "$displays" <<'PY'
