@@ -42,11 +42,15 @@ PHOTO_COLOUR = (0, 0, 200)
 # pixels of exactly its colour inside the control, its frame and arrow left out: left, top,
 # right, bottom insets), one band of rows per text it shows (a radio group's caption, then its
 # items; a closed combo box's prompt), against the bundled face's pixels of the same text.
+# A 17-pixel button's text reaches within 2 pixels of its edges; the preview's button has the
+# focus, whose dotted rectangle lies 3 pixels inside it; a combo box's arrow is Windows' scroll
+# bar width (17 pixels) inside its 2-pixel border.
 CONTROL_TEXTS = {
-    "main": [(name, (0, 0, 0), (3, 3, 3, 3)) for name in ("Edit4", "Edit5", "Edit6", "Edit7", "Button1", "Button2")]
-    + [(name, (0, 0, 0), (3, 3, 22, 3)) for name in ("ComboBox1", "ComboBox2", "ComboBox3")]
+    "main": [(name, (0, 0, 0), (3, 3, 3, 3)) for name in ("Edit4", "Edit5", "Edit6", "Edit7")]
+    + [(name, (0, 0, 0), (3, 2, 3, 2)) for name in ("Button1", "Button2")]
+    + [(name, (0, 0, 0), (3, 3, 19, 3)) for name in ("ComboBox1", "ComboBox2", "ComboBox3")]
     + [("RadioGroup1", (255, 0, 0), (0, 0, 0, 0)), ("CheckBox1", (255, 0, 0), (0, 0, 0, 0))],
-    "preview": [("Button1", (0, 0, 0), (3, 3, 3, 3))],
+    "preview": [("Button1", (0, 0, 0), (4, 4, 4, 4))],
 }
 
 
@@ -324,9 +328,13 @@ def main():
             seen = bands(ink_of(crop, colour))
             want = [normalised(ink_of(expected_label(t, False, colour, (255, 255, 254)), colour)) for t in texts]
             off = [len(a ^ b) for a, b in zip(seen, want)]
+            if len(seen) != len(want):
+                problems.append("%s: %s shows %d texts in its colour where it has %d (%s)"
+                                % (name, control, len(seen), len(want), ", ".join(map(repr, texts))))
+            elif any(off):
+                problems.append("%s: %s: pixels off the bundled face's: %s"
+                                % (name, control, ", ".join("%r %d" % (t, n) for t, n in zip(texts, off) if n)))
             if len(seen) != len(want) or any(off):
-                problems.append("%s: %s shows %d texts in its colour, %d expected (%s); pixels off the bundled face's: %s"
-                                % (name, control, len(seen), len(want), ", ".join(map(repr, texts)), off))
                 crop.save(os.path.join(artifacts, "%s-%s-seen.png" % (name, control)))
             checked += texts
         print("%s: %d texts of controls compared with the bundled face's pixels" % (name, len(checked)))
