@@ -115,5 +115,17 @@ install_and_remove all "" /ALLUSERS
 # as it stands, unquoted, and Wine quotes an argument that holds a space: the folder goes in words.
 LC_ALL=C.UTF-8 install_and_remove user 'C:\Programmi àèì\Kovo' '/D=C:\Programmi' 'àèì\Kovo'
 
+# Nothing of the program anywhere: no file or folder named after it on C:, no key or value that
+# names it in the software parts of the registry. (The uninstaller's copy of itself in %TEMP%,
+# ~nsuN.tmp, goes at the next restart, as Windows is asked to.)
+left=$(find "$prefix/drive_c" -iname '*kovo*')
+[ -z "$left" ] || bad "left on C: after the uninstalls: $left"
+for hive in 'HKCU\Software' 'HKLM\Software'; do
+  rm -f "$work/hive.reg"
+  wine reg export "$hive" 'Z:'"${work//\//\\}"'\hive.reg' /y >/dev/null || bad "cannot export $hive"
+  left=$(python3 -c 'import sys; print("\n".join(l for l in open(sys.argv[1], "rb").read().decode("utf-16").splitlines() if "kovo" in l.lower()))' "$work/hive.reg")
+  [ -z "$left" ] || bad "left in $hive after the uninstalls:"$'\n'"$left"
+done
+
 ((fail == 0)) && echo "the installer installs, starts and removes the program, for the user, for all users and in a folder given"
 exit $fail
