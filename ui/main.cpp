@@ -8,7 +8,7 @@
 #include "forms/application.h"
 #include "forms/startup_probe.h"
 #include "graphics/error.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 
 int main(int argc, char** argv) {
   if (!kovo::forms::displayAvailable()) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto qt = kovo::forms::startQt(argc, argv);
-  kovo::metafile::setUpQtMetafilePlayer();
+  kovo::metafile::setUpMetafilePlayer();
 
   kovo::forms::Application app;
   app.setTitle("Kovo Card Generator v2.0");

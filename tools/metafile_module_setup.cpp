@@ -1,5 +1,8 @@
-#include "metafile_loader.h"
-
+// cardtool's metafile set-up: ".emf" and ".wmf" pictures load through the QtGui player as a
+// module beside this program (metafile_module/), opened the first time a metafile is decoded (Qt
+// comes with it) and never closed, since the graphics it makes point into it. If it cannot be
+// opened, decoding a metafile throws an Exception that names the module and says why; bitmaps and
+// icons never need it.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,13 +12,14 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "metafile/limits.h"
+#include "metafile/player_setup.h"
 #include "metafile_module/player_entry.h"
 
 #ifndef KOVO_METAFILE_MODULE_FILE
 #error "KOVO_METAFILE_MODULE_FILE names the module's file"
 #endif
 
-namespace kovo::cardtool {
+namespace kovo::metafile {
 namespace {
 
 struct LoadedPlayer {
@@ -84,9 +88,9 @@ std::shared_ptr<const Graphic> decodeWmfThroughModule(const std::shared_ptr<cons
 
 }  // namespace
 
-void useMetafileModule() {
+void setUpMetafilePlayer() {
   static const int owner = 0;
-  setMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule, &owner, metafile::kLimits.maxFileBytes);
+  setMetafileDecoders(&decodeEmfThroughModule, &decodeWmfThroughModule, &owner, kLimits.maxFileBytes);
 }
 
-}  // namespace kovo::cardtool
+}  // namespace kovo::metafile

@@ -9,7 +9,7 @@
 
 #include "device_util.h"
 #include "fonts.h"
-#include "gdi_constants.h"
+#include "metafile/gdi_constants.h"
 #include "work_cost.h"
 
 namespace kovo::metafile {

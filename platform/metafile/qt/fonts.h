@@ -9,8 +9,8 @@
 
 namespace kovo::metafile {
 
-// Text drawing in Qt needs a QGuiApplication (its font database), which the player's set-up makes
-// (qt_player.h). False when text cannot be drawn (another kind of Qt application object exists).
+// Text drawing in Qt needs a QGuiApplication (its font database), which the player makes
+// (qtPlayer(), qt_player.h). False when text cannot be drawn (another kind of Qt application object exists).
 bool textSupported();
 
 // How a face name's characters are encoded.

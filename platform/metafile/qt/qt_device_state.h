@@ -1,4 +1,6 @@
 #pragma once
+// The Qt player's device state: the drawing objects the records make and the device context
+// they change, held in Qt's types as the player draws with them.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,8 +12,8 @@
 #include <QString>
 #include <QTransform>
 
-#include "gdi_constants.h"
 #include "graphics/color.h"
+#include "metafile/gdi_constants.h"
 
 namespace kovo::metafile {
 

@@ -9,8 +9,8 @@
 
 #include "device.h"
 #include "graphics/canvas.h"
-#include "metafile_graphic.h"
-#include "players.h"
+#include "metafile/metafile_graphic.h"
+#include "record_players.h"
 
 namespace kovo::metafile {
 
@@ -97,7 +97,5 @@ const MetafilePlayer& qtPlayer() {
   }();
   return player;
 }
-
-void setUpQtMetafilePlayer() { usePlayerForPictures(qtPlayer()); }
 
 }  // namespace kovo::metafile

@@ -1,5 +1,5 @@
 #pragma once
-#include "player.h"
+#include "metafile/player.h"
 
 namespace kovo::metafile {
 
@@ -7,11 +7,8 @@ namespace kovo::metafile {
 // a QGuiApplication: the first call makes one on the "offscreen" platform when the process has no
 // Qt application yet (cardtool, tests, fuzzers), kept for the life of the process; a program with
 // its own QGuiApplication makes it before. Text is left out when the process has some other kind
-// of Qt application.
+// of Qt application. A process sets it up through setUpMetafilePlayer() (metafile/player_setup.h);
+// this header is for what needs the player itself (cardtool's player module, the player's tests).
 const MetafilePlayer& qtPlayer();
-
-// The set-up of a process that draws its metafiles through QtGui: ".emf" and ".wmf" pictures load
-// for qtPlayer(). Called once at start by the program and the tests; repeating it changes nothing.
-void setUpQtMetafilePlayer();
 
 }  // namespace kovo::metafile

@@ -1,15 +1,12 @@
 #pragma once
-#include "player.h"
+#include "metafile/player.h"
 
 namespace kovo::metafile {
 
 // The metafile player of the Windows build: the records our loader checked are drawn by Windows'
 // own GDI, one by one (PlayEnhMetaFileRecord, PlayMetaFileRecord), into the canvas's pixels, so a
-// metafile photo looks as Windows draws it.
+// metafile photo looks as Windows draws it. A process sets it up through setUpMetafilePlayer()
+// (metafile/player_setup.h); this header is for what needs the player itself (its soak test).
 const MetafilePlayer& gdiPlayer();
-
-// The set-up of a Windows process that draws its metafiles through GDI: ".emf" and ".wmf"
-// pictures load for gdiPlayer(). Called once at start; repeating it changes nothing.
-void setUpGdiMetafilePlayer();
 
 }  // namespace kovo::metafile

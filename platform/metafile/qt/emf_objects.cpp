@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "device.h"
-#include "gdi_constants.h"
-#include "record_types.h"
+#include "metafile/gdi_constants.h"
+#include "metafile/record_types.h"
 
 namespace kovo::metafile {
 

@@ -4,12 +4,12 @@
 
 #include "dib.h"
 #include "fonts.h"
-#include "gdi_constants.h"
 #include "graphics/bmp_dib.h"
 #include "graphics/error.h"
-#include "players.h"
-#include "record_reader.h"
-#include "record_types.h"
+#include "metafile/gdi_constants.h"
+#include "metafile/record_reader.h"
+#include "metafile/record_types.h"
+#include "record_players.h"
 
 namespace kovo::metafile {
 

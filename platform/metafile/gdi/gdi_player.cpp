@@ -11,8 +11,8 @@
 
 #include "gdi_player.h"
 #include "graphics/bitmap.h"
-#include "limits.h"
-#include "metafile_graphic.h"
+#include "metafile/limits.h"
+#include "metafile/metafile_graphic.h"
 
 namespace kovo::metafile {
 namespace {
@@ -895,7 +895,5 @@ const MetafilePlayer& gdiPlayer() {
   static const GdiPlayer player;
   return player;
 }
-
-void setUpGdiMetafilePlayer() { usePlayerForPictures(gdiPlayer()); }
 
 }  // namespace kovo::metafile

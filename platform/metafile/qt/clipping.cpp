@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "device_util.h"
-#include "gdi_constants.h"
+#include "metafile/gdi_constants.h"
 #include "work_cost.h"
 
 namespace kovo::metafile {

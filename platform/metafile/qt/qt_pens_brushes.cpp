@@ -1,11 +1,12 @@
-// GDI's pens, brushes and binary raster operations as Qt's.
+// The Qt player's pens, brushes and binary raster operations: GDI's, as Qt's QPen, QBrush and
+// colour arithmetic.
 #include "device.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "device_util.h"
-#include "gdi_constants.h"
+#include "metafile/gdi_constants.h"
 
 namespace kovo::metafile {
 

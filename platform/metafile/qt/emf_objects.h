@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "gdi_state.h"
-#include "record_reader.h"
+#include "metafile/record_reader.h"
+#include "qt_device_state.h"
 
 namespace kovo::metafile {
 

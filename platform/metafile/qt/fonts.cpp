@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "gdi_constants.h"
 #include "graphics/cp1252.h"
+#include "metafile/gdi_constants.h"
 
 namespace kovo::metafile {
 

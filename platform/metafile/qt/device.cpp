@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "device_util.h"
-#include "gdi_constants.h"
+#include "metafile/gdi_constants.h"
 
 namespace kovo::metafile {
 

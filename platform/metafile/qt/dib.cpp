@@ -2,7 +2,7 @@
 
 #include "graphics/bmp_dib.h"
 #include "graphics/error.h"
-#include "limits.h"
+#include "metafile/limits.h"
 
 namespace kovo::metafile {
 

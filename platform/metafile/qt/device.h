@@ -9,8 +9,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include "gdi_state.h"
-#include "limits.h"
+#include "metafile/limits.h"
+#include "qt_device_state.h"
 
 namespace kovo::metafile {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "device.h"
-#include "metafile_graphic.h"
+#include "metafile/metafile_graphic.h"
 
 namespace kovo::metafile {
 

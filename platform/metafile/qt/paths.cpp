@@ -1,7 +1,7 @@
 // Paths: figures gathered between BeginPath and EndPath, then filled, stroked or made the clip.
 #include "device.h"
 
-#include "gdi_constants.h"
+#include "metafile/gdi_constants.h"
 
 namespace kovo::metafile {
 
