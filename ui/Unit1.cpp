@@ -110,14 +110,14 @@ const FormDef<TForm1>& windowLayout() {
 
 TForm1::TForm1() { loadLayout(*this, windowLayout()); }
 
-void TForm1::Timer1Timer(QObject*) {
+void TForm1::Timer1Timer(Object*) {
   if (caption() != kCaptionA)
     setCaption(kCaptionA);
   else
     setCaption(kCaptionB);
 }
 
-void TForm1::Button1Click(QObject*) {
+void TForm1::Button1Click(Object*) {
   if (OpenPictureDialog1->Execute()) Edit7->setText(OpenPictureDialog1->FileName);
 }
 
@@ -131,7 +131,7 @@ void TForm1::showMeasures(bool shown) {
   Edit10->setEnabled(shown);
 }
 
-void TForm1::RadioGroup1Click(QObject*) {
+void TForm1::RadioGroup1Click(Object*) {
   switch (RadioGroup1->itemIndex()) {
     case 0:
       ShowMessage("Uff..Sei un banale maschio...");
@@ -150,7 +150,7 @@ void TForm1::RadioGroup1Click(QObject*) {
   }
 }
 
-void TForm1::Button2Click(QObject*) {
+void TForm1::Button2Click(Object*) {
   if (RadioGroup1->itemIndex() != 1) {
     Form2->Show();
     return;
@@ -161,15 +161,15 @@ void TForm1::Button2Click(QObject*) {
     ShowMessage("Non penserai davvero di cavartela con così poco? ^_^");
 }
 
-void TForm1::Salvacome1Click(QObject*) {
+void TForm1::Salvacome1Click(Object*) {
   // The template is copied directly, not through the clipboard, so the user's clipboard stays.
   const kovo::Bitmap card = kovo::card::composeCard(Form2->cardFace());
   Image1->setGraphic(std::make_shared<kovo::DecodedBitmap>(card));
   if (SavePictureDialog1->Execute()) kovo::card::saveCard(card, SavePictureDialog1->FileName);
 }
 
-void TForm1::Exit1Click(QObject*) { Close(); }
+void TForm1::Exit1Click(Object*) { Close(); }
 
-void TForm1::About1Click(QObject*) { Form3->Show(); }
+void TForm1::About1Click(Object*) { Form3->Show(); }
 
-void TForm1::Guidainlinea1Click(QObject*) { ShowMessage("Hahaha!!! Siete davvero degli illusi! ^^;"); }
+void TForm1::Guidainlinea1Click(Object*) { ShowMessage("Hahaha!!! Siete davvero degli illusi! ^^;"); }

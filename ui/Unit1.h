@@ -48,14 +48,14 @@ class TForm1 : public kovo::forms::Form {
   kovo::forms::MenuItem* N2 = nullptr;
   kovo::forms::MenuItem* Guidainlinea1 = nullptr;
 
-  void Timer1Timer(QObject* Sender);
-  void Button1Click(QObject* Sender);
-  void RadioGroup1Click(QObject* Sender);
-  void Button2Click(QObject* Sender);
-  void Salvacome1Click(QObject* Sender);
-  void Exit1Click(QObject* Sender);
-  void About1Click(QObject* Sender);
-  void Guidainlinea1Click(QObject* Sender);
+  void Timer1Timer(kovo::forms::Object* Sender);
+  void Button1Click(kovo::forms::Object* Sender);
+  void RadioGroup1Click(kovo::forms::Object* Sender);
+  void Button2Click(kovo::forms::Object* Sender);
+  void Salvacome1Click(kovo::forms::Object* Sender);
+  void Exit1Click(kovo::forms::Object* Sender);
+  void About1Click(kovo::forms::Object* Sender);
+  void Guidainlinea1Click(kovo::forms::Object* Sender);
 
  private:
   void showMeasures(bool shown);

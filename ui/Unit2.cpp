@@ -67,7 +67,7 @@ TForm2::TForm2() {
   setAccessibleDescriber(*this, [this] { return describeCard(cardFace()); });
 }
 
-void TForm2::FormActivate(QObject*) {
+void TForm2::FormActivate(Object*) {
   // The card rule is the library's: the labels and the photo take what it made of the entries.
   // When the photo fails it throws before anything here changed.
   kovo::card::CardFace face = cardFace();
@@ -84,7 +84,7 @@ void TForm2::FormActivate(QObject*) {
   Label5->setCaption(face.monthCode);
 }
 
-void TForm2::Button1Click(QObject*) { Close(); }
+void TForm2::Button1Click(Object*) { Close(); }
 
 kovo::card::CardFace TForm2::cardFace() const {
   kovo::card::CardFace face;

@@ -20,8 +20,8 @@ class TForm2 : public kovo::forms::Form {
   kovo::forms::Image* Image2 = nullptr;
   kovo::forms::Button* Button1 = nullptr;
 
-  void FormActivate(QObject* Sender);
-  void Button1Click(QObject* Sender);
+  void FormActivate(kovo::forms::Object* Sender);
+  void Button1Click(kovo::forms::Object* Sender);
 
   // The card as the preview shows it now.
   kovo::card::CardFace cardFace() const;

@@ -55,4 +55,4 @@ const FormDef<TForm3>& windowLayout() {
 
 TForm3::TForm3() { loadLayout(*this, windowLayout()); }
 
-void TForm3::Button1Click(QObject*) { Close(); }
+void TForm3::Button1Click(Object*) { Close(); }

@@ -16,7 +16,7 @@ class TForm3 : public kovo::forms::Form {
   kovo::forms::Image* Image1 = nullptr;
   kovo::forms::Button* Button1 = nullptr;
 
-  void Button1Click(QObject* Sender);
+  void Button1Click(kovo::forms::Object* Sender);
 };
 
 extern TForm3* Form3;

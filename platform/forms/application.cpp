@@ -1,280 +1,74 @@
 #include "application.h"
 
-#include <QApplication>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QLabel>
-#include <QLayout>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QScreen>
-#include <QTimer>
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <new>
+#include <stdexcept>
 
-#include "dialogs.h"
-#include "fonts.h"
+#include "backend.h"
 #include "form.h"
 #include "graphics/error.h"
-#include "one_face.h"
-#include "qt_text.h"
-#include "start_light.h"
 
 namespace kovo::forms {
 namespace {
 
 Application* g_application = nullptr;
-ModalHook g_modalHook;
 
-bool envSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
+// How long after a box closed the window manager's own choice of a window may still arrive.
+constexpr int kSettleMs = 400;
+
+void showBox(BoxKind kind, const std::string& text) {
+  backend().showBox(kind, Application::exists() ? Application::instance().title() : std::string(), shownInBox(text));
 }
 
-QWidget* boxParent() {
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  return Application::exists() ? Application::instance().mainForm() : nullptr;
+// The length of the UTF-8 sequence starting with `lead`, 1 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
 }
 
-// Room a window manager's title bar takes beside the title: the window menu, minimise,
-// maximise and close buttons and the frame.
-constexpr int kTitleBarExtras = 130;
-// Room left between a box and the screen's edges for the window manager's frame.
-constexpr int kScreenMargin = 16;
-// Lines are broken with this, so the box's text itself keeps every character of the message.
-constexpr char16_t kLineBreak = 0x2028;
+// The UTF-8 text's characters with the UTF-16 units each takes: two beyond the basic plane,
+// one otherwise (a byte of a broken sequence shows as one replacement character).
+struct Char {
+  std::size_t at, size;
+  int units;
+};
 
-// The message in lines no wider than `width`: broken after a space where a line has one, and
-// anywhere in a word wider than the line. Nothing is left out and nothing is added but breaks.
-QString brokenInto(const QString& text, const QFontMetrics& fm, int width) {
-  QString out;
-  QString line;
-  auto fits = [&](const QString& s) {
-    QString trimmed = s;
-    while (trimmed.endsWith(QLatin1Char(' '))) trimmed.chop(1);
-    return fm.horizontalAdvance(trimmed) <= width;
-  };
-  auto endLine = [&] {
-    out += line;
-    out += QChar(kLineBreak);
-    line.clear();
-  };
-  const QStringList paragraphs = text.split(QLatin1Char('\n'));
-  for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-    if (p > 0) out += QLatin1Char('\n');
-    const QString& para = paragraphs[p];
-    qsizetype i = 0;
-    while (i < para.size()) {
-      // The next word with the spaces after it.
-      qsizetype end = i;
-      while (end < para.size() && para[end] != QLatin1Char(' ')) ++end;
-      while (end < para.size() && para[end] == QLatin1Char(' ')) ++end;
-      const QString word = para.mid(i, end - i);
-      i = end;
-      if (fits(line + word)) {
-        line += word;
-        continue;
-      }
-      if (!line.isEmpty()) endLine();
-      if (fits(word)) {
-        line = word;
-        continue;
-      }
-      // Wider than a line: character by character, a surrogate pair kept whole.
-      for (qsizetype c = 0; c < word.size();) {
-        const qsizetype n = word[c].isHighSurrogate() && c + 1 < word.size() ? 2 : 1;
-        const QString ch = word.mid(c, n);
-        if (!line.isEmpty() && !fits(line + ch)) endLine();
-        line += ch;
-        c += n;
-      }
-    }
-    out += line;
-    line.clear();
+std::vector<Char> charsOf(const std::string& s) {
+  std::vector<Char> out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = sequenceLength(static_cast<unsigned char>(s[i]));
+    if (i + n > s.size()) n = 1;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
+    out.push_back({i, n, n == 4 ? 2 : 1});
+    i += n;
   }
   return out;
 }
 
-// A message box whose text is broken into lines that fit the screen, so that a long message
-// (a long path, say) shows every character.
-class MessageBox : public QMessageBox {
- public:
-  explicit MessageBox(QWidget* parent) : QMessageBox(parent) {}
-
-  void setMessage(const QString& message, int titleWidth) {
-    setText(message);
-    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!label) return;
-    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() - kScreenMargin : 640;
-    // What the box needs beside its text: the icon, the margins and the spacing.
-    label->setWordWrap(false);
-    layout()->activate();
-    const int extras = std::max(0, layout()->totalMinimumSize().width() - label->minimumSizeHint().width());
-    // As wide as the title needs, and for a long text about half the screen, as Qt's boxes are;
-    // never wider than the screen.
-    const int boxWidth = std::min(screenWidth, std::max({titleWidth, std::min(screenWidth / 2, 500)}));
-    const int lineWidth = std::max(1, boxWidth - extras);
-    const QFontMetrics fm(label->font());
-    const QString lines = brokenInto(message, fm, lineWidth);
-    int widest = 0;
-    for (const QString& line : QString(lines).replace(QChar(kLineBreak), QLatin1Char('\n')).split(QLatin1Char('\n')))
-      widest = std::max(widest, fm.horizontalAdvance(line));
-    label->setText(lines);
-    label->setMinimumWidth(std::min(lineWidth, std::max(widest, titleWidth - extras)));
-  }
-};
-
-// A box shows at most a few screenfuls: a longer text (a pasted path of a megabyte) keeps its
-// beginning and its end around an ellipsis, so Qt does not spend seconds laying out the rest.
-QString shownInBox(const std::string& text) {
-  constexpr qsizetype kKept = 4000;
-  const QString t = toQt(text);
-  if (t.size() <= 2 * kKept) return t;
-  const qsizetype head = t.at(kKept - 1).isHighSurrogate() ? kKept - 1 : kKept;
-  const qsizetype tail = t.at(t.size() - kKept).isLowSurrogate() ? kKept - 1 : kKept;
-  return t.left(head) + QChar(0x2026) + t.right(tail);
-}
-
-void showBox(QMessageBox::Icon icon, const std::string& text) {
-  MessageBox box(boxParent());
-  box.setIcon(icon);
-  box.setWindowTitle(Application::exists() ? toQt(Application::instance().title()) : QString());
-  // The program's icon on every box, over the windows that have none of their own too.
-  if (Application::exists() && Application::instance().mainForm())
-    box.setWindowIcon(Application::instance().mainForm()->windowIcon());
-  box.setTextFormat(Qt::PlainText);
-  box.setStandardButtons(QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);
-  removeButtonIcons(box);
-  // As wide as the window manager's title needs, in the desktop's (bold) title font; Qt's own
-  // estimate uses the box's small font.
-  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-  titleFont.setBold(true);
-  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
-  box.setMessage(shownInBox(text), titleWidth);
-  Application::execModal(box, true);
-}
-
-// Every event passes here: an allocation that fails in one, wherever it is handled, is told
-// as the program tells it, once the event is over, and the program carries on.
-class Guarded : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-      if (!told_) {
-        told_ = true;
-        QTimer::singleShot(0, this, [this] {
-          ShowError(kOutOfMemory);
-          told_ = false;
-        });
-      }
-      return true;
-    }
-  }
-
- private:
-  bool told_ = false;
-};
-
 }  // namespace
 
-bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM"); }
-
-std::string noDisplayMessage(const std::string& program) {
-  return program +
-         ": no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-         "Run it from a desktop session, or without a screen under a virtual X server:\n"
-         "  xvfb-run -a " +
-         program + "\n";
+std::string shownInBox(const std::string& utf8) {
+  constexpr int kKept = 4000;
+  // Cheap where it is short: no text of fewer bytes can have more units.
+  if (utf8.size() <= 2 * kKept) return utf8;
+  const std::vector<Char> chars = charsOf(utf8);
+  long long units = 0;
+  for (const Char& c : chars) units += c.units;
+  if (units <= 2 * kKept) return utf8;
+  // Whole characters only: a pair that the cut would split stays out.
+  std::size_t headEnd = 0;
+  for (int kept = 0; headEnd < chars.size() && kept + chars[headEnd].units <= kKept; ++headEnd) kept += chars[headEnd].units;
+  std::size_t tailStart = chars.size();
+  for (int kept = 0; tailStart > 0 && kept + chars[tailStart - 1].units <= kKept; --tailStart) kept += chars[tailStart - 1].units;
+  const std::size_t headBytes = headEnd < chars.size() ? chars[headEnd].at : utf8.size();
+  const std::size_t tailByte = tailStart < chars.size() ? chars[tailStart].at : utf8.size();
+  return utf8.substr(0, headBytes) + "\xE2\x80\xA6" + utf8.substr(tailByte);
 }
 
-std::string scaleBelowOneTakenAsOne() {
-  // "1.5" for every screen, or "name=factor;..." (or bare factors) screen by screen.
-  auto below = [](const std::string& factor) {
-    char* end = nullptr;
-    const double f = std::strtod(factor.c_str(), &end);
-    return end != factor.c_str() && *end == '\0' && f > 0 && f < 1;
-  };
-  std::string said;
-  if (const char* v = std::getenv("QT_SCALE_FACTOR"); v && below(v)) {
-    said = std::string("QT_SCALE_FACTOR=") + v;
-    setenv("QT_SCALE_FACTOR", "1", 1);
-  }
-  if (const char* v = std::getenv("QT_SCREEN_SCALE_FACTORS"); v && *v) {
-    std::string out, entry;
-    bool changed = false;
-    const std::string all = v;
-    for (std::size_t start = 0; start <= all.size();) {
-      const std::size_t semi = std::min(all.find(';', start), all.size());
-      entry = all.substr(start, semi - start);
-      const std::size_t eq = entry.find('=');
-      const std::string factor = eq == std::string::npos ? entry : entry.substr(eq + 1);
-      if (below(factor)) {
-        entry = (eq == std::string::npos ? std::string() : entry.substr(0, eq + 1)) + "1";
-        changed = true;
-      }
-      if (!out.empty() || start > 0) out += ';';
-      out += entry;
-      start = semi + 1;
-    }
-    if (changed) {
-      said += std::string(said.empty() ? "" : " and ") + "QT_SCREEN_SCALE_FACTORS=" + v;
-      setenv("QT_SCREEN_SCALE_FACTORS", out.c_str(), 1);
-    }
-  }
-  if (said.empty()) return {};
-  return said + " asks for windows smaller than their layouts, which Qt's widgets do not draw whole; "
-                "they are shown at 1 instead.";
-}
-
-std::unique_ptr<QApplication> startQt(int& argc, char** argv) {
-  // Said once, on the terminal: the windows still come up, at their own size.
-  if (const std::string notice = scaleBelowOneTakenAsOne(); !notice.empty())
-    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kovo-card-generator", notice.c_str());
-  // Layouts are at 96 dpi and scale in proportion with the screen, fractional factors too: the
-  // text is an outline face drawn without antialiasing, and pictures are drawn pixel for pixel
-  // (paint_crisp.h), so nothing turns grey.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-  beginStartAhead();
-  std::unique_ptr<QApplication> app = std::make_unique<Guarded>(argc, argv);
-  lightenStart();
-  QApplication::setQuitOnLastWindowClosed(false);
-  try {
-    registerOutlineFaces();
-  } catch (const std::exception& e) {
-    // The faces are the program's own: only a damaged build gets here. Say why and stop, as
-    // start-up does when a window's own picture cannot be read.
-    const std::string text = errorBoxText(std::string("Cannot start: ") + e.what());
-    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kovo-card-generator", text.c_str());
-    ShowError(std::string("Cannot start: ") + e.what());
-    std::exit(1);
-  }
-  // The windows' own font everywhere: controls, menus, boxes and drop-down lists. The classes a
-  // desktop's theme gives fonts of their own are named, so the theme cannot override them.
-  holdFace(qtFont(FontDef{}), {"QMenuBar", "QMenu", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QPushButton",
-                               "QCheckBox", "QRadioButton", "QGroupBox", "QLineEdit", "QComboMenuItem", "QComboLineEdit",
-                               "QAbstractItemView", "QListView", "QHeaderView"});
-  QGuiApplication::setDesktopFileName(QStringLiteral("kovo-card-generator"));
-  speakItalian();
-  return app;
-}
-
-ModalHook setModalHook(ModalHook hook) {
-  ModalHook old = std::move(g_modalHook);
-  g_modalHook = std::move(hook);
-  return old;
-}
-
-Application::Application() {
+Application::Application() : self_(std::make_shared<Application*>(this)) {
   if (g_application) throw std::logic_error("one application object per program");
   g_application = this;
 }
@@ -282,7 +76,6 @@ Application::Application() {
 Application::~Application() {
   // Later windows go first: they may refer to the earlier ones.
   while (!forms_.empty()) forms_.pop_back();
-  delete guard_;
   g_application = nullptr;
 }
 
@@ -296,14 +89,18 @@ bool Application::exists() { return g_application != nullptr; }
 void Application::adopt(std::unique_ptr<Form> form) { forms_.push_back(std::move(form)); }
 
 int Application::run() {
-  if (Form* main = mainForm()) main->Show();
+  Form* main = mainForm();
+  if (main) {
+    backend().aboutToRun(*main);
+    main->Show();
+  }
   if (terminated_) return 0;
-  return QApplication::exec();
+  return backend().runLoop();
 }
 
 void Application::terminate() {
   terminated_ = true;
-  QCoreApplication::exit(0);
+  backend().quitLoop();
 }
 
 void Application::dispatch(const std::function<void()>& handler) {
@@ -316,87 +113,60 @@ void Application::dispatch(const std::function<void()>& handler) {
   }
 }
 
-int Application::execModal(QDialog& dialog, bool centreOnScreen) {
-  QTimer::singleShot(0, &dialog, [&dialog, centreOnScreen] {
-    if (centreOnScreen) {
-      QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-      if (screen) {
-        const QRect frame = dialog.frameGeometry();
-        dialog.move(screen->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-      }
-    }
-    if (g_modalHook) g_modalHook(dialog);
-  });
-  // The window the box covers, to give the focus back to when it closes.
-  // While it is up and as it goes, the focus belongs there: a window manager may give it to
-  // another of our windows as the box closes, which is no move of the user's.
-  Form* covered = dynamic_cast<Form*>(QApplication::activeWindow());
-  if (g_application) {
-    if (!covered) covered = g_application->lastActive_;
-    g_application->returning_ = covered;
-    g_application->shownOnPurpose_ = false;
-  }
-  const int result = dialog.exec();
-  if (g_application) g_application->returnFocus(covered);
-  return result;
+void Application::watch() {
+  if (watching_) return;
+  watching_ = true;
+  backend().watchUserActions();
 }
 
-// How long after a box closed the window manager's own choice of a window may still arrive.
-constexpr int kSettleMs = 400;
+Form* Application::modalOpening(Form* active) {
+  // The window the box covers, to give the focus back to when it closes. While it is up and as
+  // it goes, the focus belongs there: a window manager may give it to another of our windows as
+  // the box closes, which is no move of the user's.
+  Form* covered = active ? active : lastActive_;
+  returning_ = covered;
+  shownOnPurpose_ = false;
+  return covered;
+}
 
-// While the focus goes back after a box, a click or key of the user's in another of our windows
-// is a real move there, whatever the window manager did before it.
-class ReturnGuard : public QObject {
- public:
-  explicit ReturnGuard(Application& app) : QObject(QCoreApplication::instance()), app_(app) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) {
-      if (auto* w = qobject_cast<QWidget*>(watched))
-        if (auto* form = dynamic_cast<Form*>(w->window())) app_.userActedIn(*form);
-    }
-    return false;
-  }
-
- private:
-  Application& app_;
-};
+void Application::modalClosed(Form* covered) { returnFocus(covered); }
 
 void Application::returnFocus(Form* covered) {
   returning_ = nullptr;
   shownOnPurpose_ = false;
-  if (!covered || !covered->isVisible()) return;
+  if (!covered || !covered->visible()) return;
   returning_ = covered;
-  if (QApplication::activeModalWidget()) return;  // a box below this one is still up
-  if (!guard_) guard_ = new ReturnGuard(*this);
+  if (backend().modalUp()) return;  // a box below this one is still up
+  // While the focus goes back after a box, a click or key of the user's in another of our
+  // windows is a real move there, whatever the window manager did before it.
+  watch();
   ++returnRound_;
-  covered->raise();
-  covered->activateWindow();
+  covered->peer().activate();
   // Should the covered window never get the focus back, nothing stays waiting for it.
   settleAfter(1500);
 }
 
 void Application::settleAfter(int ms) {
   const unsigned round = returnRound_;
-  QTimer::singleShot(ms, guard_, [this, round] {
-    if (round == returnRound_) returning_ = nullptr;
+  backend().after(ms, [self = std::weak_ptr<Application*>(self_), round] {
+    if (auto alive = self.lock())
+      if (round == (*alive)->returnRound_) (*alive)->returning_ = nullptr;
   });
 }
 
 void Application::userActedIn(Form& form) {
-  if (!returning_ || &form == returning_ || QApplication::activeModalWidget()) return;
+  if (!returning_ || &form == returning_ || backend().modalUp()) return;
   returning_ = nullptr;
   ++returnRound_;
   // Its activation may have come, and been set aside, before the click that made it.
-  if (QApplication::activeWindow() == &form) windowActivated(form);
+  if (backend().activeForm() == &form) windowActivated(form);
 }
 
 void Application::windowActivated(Form& form) {
   if (returning_) {
-    const bool boxUp = QApplication::activeModalWidget() != nullptr;
+    const bool boxUp = backend().modalUp();
     if (&form != returning_) {
-      if (!boxUp) returning_->activateWindow();
+      if (!boxUp) returning_->peer().activate();
       return;
     }
     if (boxUp) return;
@@ -424,15 +194,15 @@ void Application::showing(Form& form) {
   // A window shown on purpose takes the focus, whatever a closed box covered, and keeps it
   // against a window manager's late choice (its answer to a box or dialog that closed just
   // before, say), which would leave the new window without the focus.
-  if (!guard_) guard_ = new ReturnGuard(*this);
+  watch();
   returning_ = &form;
   shownOnPurpose_ = true;
   ++returnRound_;
   settleAfter(1500);
 }
 
-void ShowMessage(const std::string& utf8) { showBox(QMessageBox::NoIcon, utf8); }
+void ShowMessage(const std::string& utf8) { showBox(BoxKind::Notice, utf8); }
 
-void ShowError(const std::string& message) { showBox(QMessageBox::Critical, errorBoxText(message)); }
+void ShowError(const std::string& message) { showBox(BoxKind::Error, errorBoxText(message)); }
 
 }  // namespace kovo::forms

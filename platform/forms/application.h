@@ -4,33 +4,9 @@
 #include <string>
 #include <vector>
 
-class QApplication;
-class QDialog;
-class QObject;
-
 namespace kovo::forms {
 
 class Form;
-
-// True when Qt has somewhere to show windows: an X or Wayland display, or a platform chosen
-// explicitly with QT_QPA_PLATFORM (offscreen for tests).
-bool displayAvailable();
-// The text printed when there is none.
-std::string noDisplayMessage(const std::string& program);
-
-// Qt's widgets draw broken windows at scale factors below 1: such a factor in QT_SCALE_FACTOR or
-// QT_SCREEN_SCALE_FACTORS is set to 1 in the environment before Qt reads it. Returns the notice
-// to print, empty when nothing was changed.
-std::string scaleBelowOneTakenAsOne();
-
-// Creates Qt's application object, scaled in proportion with the screen, registers the outline
-// faces and makes the windows' font every control's font.
-std::unique_ptr<QApplication> startQt(int& argc, char** argv);
-
-// Called with every modal dialog of the program (message box, error box, file dialog) once it
-// is on screen. Tests answer dialogs through it; the program leaves it unset.
-using ModalHook = std::function<void(QDialog& dialog)>;
-ModalHook setModalHook(ModalHook hook);
 
 // The application object: title, the windows in the order they were created (the first is the
 // main window), the event loop, and the one dispatcher every event handler runs through.
@@ -67,9 +43,6 @@ class Application {
   // Runs an event handler; a failure leaves it and shows the error box.
   static void dispatch(const std::function<void()>& handler);
 
-  // Runs a modal dialog: centres message boxes on the screen and hands the dialog to the hook.
-  static int execModal(QDialog& dialog, bool centreOnScreen);
-
   // The window activation rule: the handler of a window runs when the focus comes from another
   // window of the program, not back from another program or from a box shown over it.
   void windowActivated(Form& form);
@@ -79,11 +52,18 @@ class Application {
   // The user pressed a mouse button or a key in `form`.
   void userActedIn(Form& form);
 
+  // A backend brackets every modal box and dialog with these: `active` is the window active as
+  // it opens (null when none of ours is); returns the window it covers, which the focus goes back
+  // to when it closes.
+  Form* modalOpening(Form* active);
+  void modalClosed(Form* covered);
+
  private:
   void adopt(std::unique_ptr<Form> form);
   // After a modal box or dialog closed: the focus back to the window it covered.
   void returnFocus(Form* covered);
   void settleAfter(int ms);
+  void watch();
 
   std::string title_;
   std::vector<std::unique_ptr<Form>> forms_;
@@ -91,7 +71,9 @@ class Application {
   Form* returning_ = nullptr;  // the window the focus goes back to after a box
   bool shownOnPurpose_ = false;  // returning_ is a window being shown, not one a box covered
   unsigned returnRound_ = 0;
-  QObject* guard_ = nullptr;  // owned by Qt's application object
+  bool watching_ = false;
+  // Tasks the backend runs later hold this weakly: they do nothing once the application is gone.
+  std::shared_ptr<Application*> self_;
   bool terminated_ = false;
 };
 
@@ -100,5 +82,9 @@ class Application {
 void ShowMessage(const std::string& utf8);
 // The error box of the dispatcher: application title, error icon, the message with the period rule.
 void ShowError(const std::string& message);
+
+// What a box shows of a text: all of it up to 8000 UTF-16 units; a longer one (a pasted path of a
+// megabyte) keeps its first and last 4000 around an ellipsis, no character cut in two.
+std::string shownInBox(const std::string& utf8);
 
 }  // namespace kovo::forms

@@ -1,178 +1,143 @@
 #include "controls.h"
 
-#include <QAbstractItemView>
-#include <QButtonGroup>
-#include <QKeyEvent>
-#include <QListView>
-#include <QPainter>
-#include <QStyledItemDelegate>
-
-#include "fonts.h"
+#include "backend.h"
 #include "form.h"
-#include "qt_text.h"
 
 namespace kovo::forms {
-namespace {
 
-void setForeground(QWidget& w, QPalette::ColorRole role, Color c) {
-  QPalette p = w.palette();
-  p.setColor(role, toQColor(c));
-  w.setPalette(p);
+Control::Control(Form& form, const Settings& s)
+    : Object(s.name),
+      form_(form),
+      box_(s.box),
+      visible_(s.visible),
+      enabled_(s.enabled),
+      font_(s.font.value_or(form.font())),
+      tab_(s.tab) {
+  form.addControl(*this);
 }
 
-// Every row of a drop-down list exactly as high as the layout says (layout pixels, which Qt
-// scales with the screen).
-class FixedRowHeight : public QStyledItemDelegate {
- public:
-  FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
-  }
+Control::~Control() { form_.removeControl(*this); }
 
- private:
-  int height_;
-};
+void Control::setBox(const Box& box) {
+  box_ = box;
+  controlPeer().setBounds(box);
+}
+
+void Control::setVisible(bool visible) {
+  visible_ = visible;
+  controlPeer().setVisible(visible);
+}
+
+void Control::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  controlPeer().setEnabled(enabled);
+}
+
+void Control::setAccessibleName(const std::string& utf8) {
+  accessibleName_ = utf8;
+  controlPeer().setAccessibleName(utf8);
+}
+
+void Control::setFocus() { controlPeer().setFocus(); }
+
+bool Control::hasFocus() const { return controlPeer().hasFocus(); }
+
+Edit::Edit(Form& form, const Settings& s)
+    : Control(form, s), maxLength_(s.maxLength > 0 ? s.maxLength : 0), peer_(backend().makeEdit(*this, s)) {
+  // No limit unless the layout sets one.
+  if (maxLength_ > 0) peer_->setMaxLength(maxLength_);
+  peer_->setText(std::string(s.text));
+}
+
+Edit::~Edit() = default;
+
+ControlPeer& Edit::controlPeer() const { return *peer_; }
+
+std::string Edit::text() const { return peer_->text(); }
+
+void Edit::setText(const std::string& utf8) { peer_->setText(utf8); }
+
+namespace {
+
+std::vector<std::string> copies(const std::vector<std::string_view>& items) {
+  return std::vector<std::string>(items.begin(), items.end());
+}
 
 }  // namespace
 
-void placeControl(QWidget& w, Form&, const Settings& s) {
-  w.setGeometry(s.box.left, s.box.top, s.box.width, s.box.height);
-  if (s.font) w.setFont(qtFont(*s.font));
-  w.setVisible(s.visible);
-  w.setEnabled(s.enabled);
-}
+ComboBox::ComboBox(Form& form, const Settings& s)
+    : Control(form, s),
+      items_(copies(s.items)),
+      prompt_(s.text),
+      selected_(s.itemIndex >= 0 && s.itemIndex < static_cast<int>(s.items.size()) ? s.itemIndex : -1),
+      peer_(backend().makeComboBox(*this, s)) {}
 
-Edit::Edit(Form& form, const Settings& s) : LineEdit(form.client()) {
-  placeControl(*this, form, s);
-  // No limit unless the layout sets one.
-  if (s.maxLength > 0) setMaxLength(s.maxLength);
-  if (s.color) setForeground(*this, QPalette::Text, *s.color);
-  LineEdit::setText(toQt(s.text));
-}
+ComboBox::~ComboBox() = default;
 
-std::string Edit::text() const { return fromQt(QLineEdit::text()); }
+ControlPeer& ComboBox::controlPeer() const { return *peer_; }
 
-void Edit::setText(const std::string& utf8) { LineEdit::setText(toQt(utf8)); }
+std::string ComboBox::text() const { return peer_->text(); }
 
-ComboBox::ComboBox(Form& form, const Settings& s) : QComboBox(form.client()) {
-  placeControl(*this, form, s);
-  setEditable(true);
-  // The edit fields' own control, with their rule: no length limit, and a cost that follows
-  // the text.
-  setLineEdit(new LineEdit(this));
-  setInsertPolicy(QComboBox::NoInsert);
-  // Typed text stays what was typed: no completion, and no item chosen because the text
-  // matches one (Qt does that when editing ends).
-  setCompleter(nullptr);
-  QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-  setMaxVisibleItems(kVisibleRows);
-  if (s.itemHeight > 0) {
-    setItemDelegate(new FixedRowHeight(s.itemHeight, this));
-    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
-  }
-  for (std::string_view item : s.items) addItem(toQt(item));
-  setCurrentIndex(s.itemIndex);
-  selected_ = currentIndex();
-  if (s.itemIndex < 0) setEditText(toQt(s.text));
-  // A prompt wider than the box shows its beginning, not its end.
-  if (QLineEdit* edit = lineEdit()) edit->setCursorPosition(0);
-  // An item is selected from the list (a click, the arrow keys, the wheel) or by the program;
-  // the user's typing selects none.
-  QObject::connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { selected_ = index; });
-  QObject::connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
-  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { selected_ = -1; });
-}
+// An item is selected from the list (a click, the arrow keys, the wheel) or by the program; the
+// user's typing selects none.
+void ComboBox::peerPicked(int index) { selected_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : -1; }
 
-int ComboBox::itemIndex() const { return selected_; }
+void ComboBox::peerTyped() { selected_ = -1; }
 
-std::string ComboBox::text() const { return fromQt(currentText()); }
-
-RadioGroup::RadioGroup(Form& form, const Settings& s) : QGroupBox(toQt(s.text), form.client()), group_(new QButtonGroup(this)) {
-  placeControl(*this, form, s);
-  if (s.color) setForeground(*this, QPalette::WindowText, *s.color);
-  group_->setExclusive(true);
-  // The items share the space below the caption in equal rows.
-  const int n = static_cast<int>(s.items.size());
-  const int top = 16, bottom = 4;
-  const int row = n > 0 ? (s.box.height - top - bottom) / n : 0;
-  for (int i = 0; i < n; ++i) {
-    auto* b = new QRadioButton(toQt(s.items[static_cast<std::size_t>(i)]), this);
-    b->setGeometry(8, top + i * row + (row - 17) / 2, s.box.width - 12, 17);
-    b->setAccessibleName(toQt(s.text) + QStringLiteral(": ") + b->text());
-    group_->addButton(b, i);
-    buttons_.push_back(b);
-  }
+RadioGroup::RadioGroup(Form& form, const Settings& s)
+    : Control(form, s), caption_(s.text), items_(copies(s.items)), peer_(backend().makeRadioGroup(*this, s)) {
   setItemIndex(s.itemIndex);
-  QObject::connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-    if (!checked || id == index_) return;
-    index_ = id;
-    if (onClick_) onClick_();
-  });
 }
+
+RadioGroup::~RadioGroup() = default;
+
+ControlPeer& RadioGroup::controlPeer() const { return *peer_; }
 
 void RadioGroup::setItemIndex(int index) {
   index_ = index >= 0 && index < count() ? index : -1;
-  const QSignalBlocker block(group_);
-  if (index_ >= 0) {
-    buttons_[static_cast<std::size_t>(index_)]->setChecked(true);
-  } else if (QAbstractButton* b = group_->checkedButton()) {
-    group_->setExclusive(false);
-    b->setChecked(false);
-    group_->setExclusive(true);
-  }
+  peer_->setChecked(index_);
 }
 
-void RadioGroup::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  // An etched frame, a dark line with a light one inside it, seen on any window colour.
-  const QRect frame = rect().adjusted(0, kFrameTop, -1, -1);
-  p.setPen(QColor(128, 128, 128));
-  p.drawRect(frame.adjusted(0, 0, -1, -1));
-  p.setPen(QColor(255, 255, 255));
-  p.drawRect(frame.adjusted(1, 1, 0, 0));
-  // The caption sits on the top line over a gap of the window's colour, its text cell at the
-  // top of the group, as a label's would be.
-  const QString caption = title();
-  if (caption.isEmpty()) return;
-  const QFontMetrics metrics(font());
-  const int textWidth = metrics.horizontalAdvance(caption);
-  p.fillRect(QRect(kCaptionLeft - 1, 0, textWidth + 2, BitmapFont::kCellHeight), palette().color(QPalette::Window));
-  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-  p.setFont(font());
-  p.drawText(QPoint(kCaptionLeft, BitmapFont::kBaseline), caption);
+std::string RadioGroup::itemAccessibleName(int index) const {
+  if (index < 0 || index >= count()) return {};
+  return caption_ + ": " + items_[static_cast<std::size_t>(index)];
 }
 
-QRadioButton* RadioGroup::button(int index) const {
-  return index >= 0 && index < count() ? buttons_[static_cast<std::size_t>(index)] : nullptr;
+Box RadioGroup::itemBox(int index) const {
+  constexpr int kTop = 16, kBottom = 4, kItemHeight = 17;
+  const int n = count();
+  const int row = n > 0 ? (box().height - kTop - kBottom) / n : 0;
+  return Box{8, kTop + index * row + (row - kItemHeight) / 2, box().width - 12, kItemHeight};
 }
 
-CheckBox::CheckBox(Form& form, const Settings& s) : QCheckBox(toQt(s.text), form.client()) {
-  placeControl(*this, form, s);
-  if (s.color) setForeground(*this, QPalette::WindowText, *s.color);
-  setChecked(false);
+void RadioGroup::peerChose(int index) {
+  if (index == index_ || index < 0 || index >= count()) return;
+  index_ = index;
+  if (onClick_) onClick_();
 }
 
-void CheckBox::onEvent(std::function<void()> handler) {
-  QObject::connect(this, &QCheckBox::clicked, this, [h = std::move(handler)] { h(); });
+CheckBox::CheckBox(Form& form, const Settings& s) : Control(form, s), peer_(backend().makeCheckBox(*this, s)) {}
+
+CheckBox::~CheckBox() = default;
+
+ControlPeer& CheckBox::controlPeer() const { return *peer_; }
+
+bool CheckBox::checked() const { return peer_->checked(); }
+
+void CheckBox::setChecked(bool checked) { peer_->setChecked(checked); }
+
+void CheckBox::peerClicked() {
+  if (onClick_) onClick_();
 }
 
-Button::Button(Form& form, const Settings& s) : QPushButton(toQt(s.text), form.client()) {
-  placeControl(*this, form, s);
-  setAutoDefault(false);
-}
+Button::Button(Form& form, const Settings& s) : Control(form, s), caption_(s.text), peer_(backend().makeButton(*this, s)) {}
 
-void Button::keyPressEvent(QKeyEvent* e) {
-  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    e->accept();
-    click();
-    return;
-  }
-  QPushButton::keyPressEvent(e);
-}
+Button::~Button() = default;
 
-void Button::onEvent(std::function<void()> handler) {
-  QObject::connect(this, &QPushButton::clicked, this, [h = std::move(handler)] { h(); });
+ControlPeer& Button::controlPeer() const { return *peer_; }
+
+void Button::peerClicked() {
+  if (onClick_) onClick_();
 }
 
 }  // namespace kovo::forms

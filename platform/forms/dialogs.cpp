@@ -1,335 +1,104 @@
 #include "dialogs.h"
 
-#include <QAbstractButton>
-#include <QAbstractFileIconProvider>
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QGridLayout>
-#include <QFileSystemModel>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMimeDatabase>
-#include <QPixmap>
-#include <QPointer>
-#include <QScreen>
-#include <QSettings>
-#include <QStyle>
-#include <QTranslator>
-#include <QTreeView>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
-#include <memory>
 
-#include "application.h"
+#include "backend.h"
 #include "form.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
-#include "named_file_dialog.h"
-#include "qt_text.h"
 
 namespace kovo::forms {
 namespace {
 
-constexpr int kPreviewSide = 160;
-
-std::vector<std::string_view> splitBars(std::string_view s) {
+std::vector<std::string_view> splitAt(std::string_view s, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
-    const auto bar = s.find('|', start);
-    parts.push_back(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
+    const auto at = s.find(separator, start);
+    parts.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
   }
   return parts;
 }
 
-// The file list's icons and types, decided by the name and the file's kind alone. Qt's own
-// provider asks the MIME database about the contents, which reads the file: on /proc/kmsg that
-// read never returns. The list calls this from its gathering thread, so the icons are made
-// once, here, on the interface thread.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
- public:
-  NameOnlyIconProvider() {
-    const QStyle* style = QApplication::style();
-    folder_ = style->standardIcon(QStyle::SP_DirIcon);
-    file_ = style->standardIcon(QStyle::SP_FileIcon);
-    link_ = style->standardIcon(QStyle::SP_FileLinkIcon);
-    drive_ = style->standardIcon(QStyle::SP_DriveHDIcon);
-  }
-  QIcon icon(IconType type) const override {
-    switch (type) {
-      case Folder: return folder_;
-      case Drive: return drive_;
-      case Computer: case Desktop: case Trashcan: case Network: return folder_;
-      case File: break;
-    }
-    return file_;
-  }
-  QIcon icon(const QFileInfo& info) const override {
-    if (info.isRoot()) return drive_;
-    if (info.isDir()) return folder_;
-    if (info.isSymLink()) return link_;
-    return file_;
-  }
-  QString type(const QFileInfo& info) const override {
-    if (info.isRoot()) return translated("Drive");
-    if (info.isDir()) return translated("Folder");
-    if (info.isFile()) {
-      const QMimeType mime = mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-      return mime.comment().isEmpty() ? mime.name() : mime.comment();
-    }
-    if (info.isSymLink()) return translated("Shortcut");
-    return translated("Unknown");
-  }
+// Our paths are UTF-8; Windows' narrow file names are in the ANSI code page, so there the path is
+// made from the UTF-8 as such.
+std::filesystem::path fileSystemPath(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
 
- private:
-  // Qt's catalogues hold these words under the provider's context or, in older ones, the file
-  // dialog's.
-  static QString translated(const char* word) {
-    const QString source = QString::fromLatin1(word);
-    for (const char* context : {"QAbstractFileIconProvider", "QFileDialog"}) {
-      const QString t = QCoreApplication::translate(context, word, "All other platforms");
-      if (t != source) return t;
-      const QString plain = QCoreApplication::translate(context, word);
-      if (plain != source) return plain;
-    }
-    return source;
+}  // namespace
+
+std::vector<FileFilter> filtersFrom(std::string_view filter) {
+  std::vector<FileFilter> out;
+  const auto parts = splitAt(filter, '|');
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    FileFilter f{std::string(parts[i]), {}};
+    for (std::string_view pattern : splitAt(parts[i + 1], ';'))
+      if (!pattern.empty()) f.patterns.emplace_back(pattern);
+    out.push_back(std::move(f));
   }
+  return out;
+}
 
-  QIcon folder_, file_, link_, drive_;
-  QMimeDatabase mimeTypes_;
-};
-
-// The list's sizes and dates in the dialogs' language: Qt's list formats them by the system's
-// locale, whatever language its words are in.
-class ListFormats : public QIdentityProxyModel {
- public:
-  using QIdentityProxyModel::QIdentityProxyModel;
-  QVariant data(const QModelIndex& index, int role) const override {
-    enum { kSize = 1, kDate = 3 };
-    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-    if (files && role == Qt::DisplayRole && (index.column() == kSize || index.column() == kDate)) {
-      const QModelIndex entry = mapToSource(index).siblingAtColumn(0);
-      if (index.column() == kSize) return files->isDir(entry) ? QString() : QLocale().formattedDataSize(files->size(entry));
-      return QLocale().toString(files->lastModified(entry), QLocale::ShortFormat);
-    }
-    return QIdentityProxyModel::data(index, role);
-  }
-};
-
-// The picture scaled down to fit the preview, never up; an icon at its own size. Only a regular
-// file with some bytes is opened at all: devices, FIFOs and sockets in the list are left alone,
-// and so are the empty-looking files of /proc (whose reads may never return); the loader
-// itself reads without blocking and within the picture limits.
-QPixmap previewOf(const std::string& path) {
+std::optional<Bitmap> previewFor(const std::string& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return {};
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0) return {};
+  std::filesystem::path file;
+  try {
+    file = fileSystemPath(path);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no name a file can have
+  }
+  const auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size == 0) return std::nullopt;
   Picture picture;
   try {
     picture.LoadFromFile(path);
   } catch (const std::exception&) {
-    return {};
+    return std::nullopt;
   }
   const Graphic* g = picture.graphic();
-  if (!g || g->width() <= 0 || g->height() <= 0) return {};
+  if (!g || g->width() <= 0 || g->height() <= 0) return std::nullopt;
   const double scale = std::min({1.0, double(kPreviewSide) / g->width(), double(kPreviewSide) / g->height()});
   const int w = std::max(1, int(g->width() * scale)), h = std::max(1, int(g->height() * scale));
   try {
     Bitmap b(w, h, kovo::clWhite);
     Canvas canvas(b);
     canvas.StretchDraw(Rect{0, 0, w, h}, g);
-    return QPixmap::fromImage(toQImage(b));
+    return b;
   } catch (const std::exception&) {
-    return {};
+    return std::nullopt;
   }
-}
-
-// Nothing of the dialogs survives the run: Qt keeps a file dialog's history, last folder and
-// view in the user's "QtProject" settings, which are pointed here at a place where no file can
-// be made (nor read back).
-void keepNoSettings() {
-  static const bool done = [] {
-    const QString nowhere = QStringLiteral("/dev/null/kovo-keeps-no-settings");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
-    return true;
-  }();
-  (void)done;
-}
-
-// The columns of the detailed list as wide as what they show, the names taking the rest, and
-// the dialog opened wide enough for all of them (as far as the screen allows), so no column is
-// cut: names of a fair length beside the widest size, type and date the list usually shows.
-void fitColumns(QFileDialog& dialog) {
-  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (!tree) return;
-  QHeaderView* header = tree->header();
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
-  for (int column = 1; column < header->count(); ++column)
-    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-  const QFontMetrics fm(tree->font());
-  const int cells = fm.horizontalAdvance(QStringLiteral("una-foto-dal-nome-lungo.bmp")) +
-                    fm.horizontalAdvance(QStringLiteral("1023,9 KiB")) +
-                    fm.horizontalAdvance(QStringLiteral("immagine Windows BMP")) +
-                    fm.horizontalAdvance(QStringLiteral("25/12/2026 21:32")) + 4 * 3 * fm.averageCharWidth();
-  const int list = cells + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * tree->frameWidth();
-  if (dialog.layout()) dialog.layout()->activate();
-  const int besides = std::max(0, dialog.sizeHint().width() - tree->sizeHint().width());
-  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-  const int room = screen ? screen->availableGeometry().width() - 16 : besides + list;
-  const int width = std::min(room, besides + list);
-  if (width > dialog.width()) dialog.resize(width, dialog.height());
-}
-
-// The patterns after each bar, to tell whether a file shows under a filter.
-QList<QStringList> patternsFrom(std::string_view filter) {
-  QList<QStringList> out;
-  const auto parts = splitBars(filter);
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-    out << toQt(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  return out;
-}
-
-// The descriptions, as the layout gives them, which the filter list shows.
-QStringList descriptionsFrom(std::string_view filter) {
-  QStringList out;
-  const auto parts = splitBars(filter);
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) out << toQt(parts[i]);
-  return out;
-}
-
-// A typed folder's name and Enter move the dialog into that folder; the name field is then
-// emptied, so that the next name typed is not added to the folder's.
-class PictureFileDialog : public NamedFileDialog {
- public:
-  using NamedFileDialog::NamedFileDialog;
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (files.isEmpty() || !QFileInfo(files.front()).isDir()) {
-      NamedFileDialog::accept();
-      return;
-    }
-    // A folder is never taken as the answer: the dialog moves into it ("/dev/" too).
-    QFileDialog::accept();
-    if (isVisible() && result() != QDialog::Accepted)
-      if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
-  }
-};
-
-}  // namespace
-
-void speakItalian() {
-  static QPointer<QTranslator> installed;
-  if (installed || !QCoreApplication::instance()) return;
-  auto* qt = new QTranslator(QCoreApplication::instance());
-  if (!qt->load(QLocale(QLocale::Italian), QStringLiteral("qt"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    // Without Qt's catalogue its texts stay English, and so do its dates and file types.
-    delete qt;
-    return;
-  }
-  QCoreApplication::installTranslator(qt);
-  // Sizes, dates and file types in the lists follow the same language.
-  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-  installed = qt;
-}
-
-void removeButtonIcons(QWidget& dialog) {
-  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
-    for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
-}
-
-QStringList nameFiltersFrom(std::string_view filter) {
-  QStringList out;
-  const auto parts = splitBars(filter);
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = toQt(parts[i]);
-    QString patterns = toQt(parts[i + 1]);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    const auto open = description.lastIndexOf(QLatin1Char('('));
-    if (open >= 0) description.truncate(open);
-    out << description.trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
-  return out;
 }
 
 PictureDialog::PictureDialog(Form& form, const Settings& s, Mode mode)
-    : QObject(&form),
-      form_(form),
-      mode_(mode),
-      filters_(nameFiltersFrom(s.text)),
-      shownFilters_(descriptionsFrom(s.text)),
-      patterns_(patternsFrom(s.text)) {}
+    : Object(s.name), form_(form), mode_(mode), filters_(filtersFrom(s.text)) {}
 
 bool PictureDialog::Execute() {
-  keepNoSettings();
-  NameOnlyIconProvider icons;
-  PictureFileDialog dialog(&form_);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setOption(QFileDialog::ReadOnly, false);
-  dialog.setIconProvider(&icons);
-  dialog.setProxyModel(new ListFormats(&dialog));
-  dialog.setAcceptMode(mode_ == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  // Any name is taken, in the open dialog too: one that does not exist fails when it is loaded.
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QString());
-  dialog.setNameFilters(filters_);
-  if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.front());
-  // The list shows each filter as the layout words it; the dialog filters by its own entry of
-  // the same place.
-  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-    for (int i = 0; i < types->count() && i < shownFilters_.size(); ++i) types->setItemText(i, shownFilters_[i]);
-  // No title of ours: Qt's, in the dialog's language ("Apri", "Salva come").
-  if (!FileName.empty()) dialog.selectFile(toQt(FileName));
-  removeButtonIcons(dialog);
-
-  auto* preview = new QLabel(&dialog);
-  preview->setObjectName(QString::fromLatin1(kPreviewName));
-  preview->setAccessibleName(QStringLiteral("Anteprima"));
-  preview->setFixedSize(kPreviewSide + 8, kPreviewSide + 8);
-  preview->setAlignment(Qt::AlignCenter);
-  preview->setFrameShape(QFrame::StyledPanel);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-    grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
-  fitColumns(dialog);
-  auto previewed = std::make_shared<QString>();
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
-    *previewed = path;
-    preview->setPixmap(previewOf(fromQt(path)));
-  });
-  // A filter that hides the previewed file takes its preview away; one that shows it again
-  // brings it back.
-  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  if (types)
-    QObject::connect(types, qOverload<int>(&QComboBox::currentIndexChanged), preview,
-                     [this, preview, previewed](int index) {
-                       if (index < 0 || index >= patterns_.size() || previewed->isEmpty()) return;
-                       const QFileInfo file(*previewed);
-                       if (!file.isDir() && QDir::match(patterns_[index], file.fileName()))
-                         preview->setPixmap(previewOf(fromQt(*previewed)));
-                       else
-                         preview->clear();
-                     });
-
-  if (Application::execModal(dialog, false) != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return false;
-  FileName = fromQt(chosen.front());
+  FileDialogRequest request;
+  request.owner = &form_;
+  request.mode = mode_;
+  request.filters = filters_;
+  request.fileName = FileName;
+  // The platform's defaults: no overwrite prompt, no default extension, no read-only box, any
+  // name taken, and our own preview.
+  request.confirmOverwrite = false;
+  request.defaultExtension.clear();
+  request.readOnlyBox = false;
+  request.anyName = true;
+  request.preview = true;
+  const std::optional<std::string> chosen = backend().runFileDialog(request);
+  if (!chosen) return false;
+  FileName = *chosen;
   return true;
 }
 

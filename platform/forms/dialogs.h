@@ -1,14 +1,13 @@
 #pragma once
-#include <QList>
-#include <QObject>
-#include <QStringList>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "file_dialog.h"
+#include "graphics/bitmap.h"
+#include "object.h"
 #include "settings.h"
-
-class QFileDialog;
-class QWidget;
 
 namespace kovo::forms {
 
@@ -16,24 +15,23 @@ class Form;
 
 // A picture file dialog with a preview of the selected file drawn by our own decoders. Keeps the
 // platform's defaults: no overwrite prompt, no default extension.
-class PictureDialog : public QObject {
+class PictureDialog : public Object {
  public:
   // The text is the filter list: "description|patterns|description|patterns...".
   static constexpr SettingSet kSettings{Setting::Text};
-  enum class Mode { Open, Save };
+  using Mode = FileDialogRequest::Mode;
   PictureDialog(Form& form, const Settings& s, Mode mode);
 
   // Runs modally; true with FileName set when the user confirms.
   bool Execute();
   std::string FileName;
-  const QStringList& nameFilters() const { return filters_; }
+  Mode mode() const { return mode_; }
+  const std::vector<FileFilter>& filters() const { return filters_; }
 
  private:
   Form& form_;
   Mode mode_;
-  QStringList filters_;
-  QStringList shownFilters_;       // as the layout words them
-  QList<QStringList> patterns_;    // of each filter
+  std::vector<FileFilter> filters_;
 };
 
 class OpenPictureDialog : public PictureDialog {
@@ -48,20 +46,18 @@ class SavePictureDialog : public PictureDialog {
   static SavePictureDialog* create(Form& form, const Settings& s) { return new SavePictureDialog(form, s); }
 };
 
-// "Bitmaps (*.bmp)|*.bmp|..." as Qt's name filters ("Bitmaps (*.bmp)", ...): the description
-// names the patterns Qt filters by, so the patterns after each bar replace the ones it shows.
-QStringList nameFiltersFrom(std::string_view filter);
+// "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico" as its filters: each description with the
+// patterns after its bar (split at ';'); a description without patterns is left out.
+std::vector<FileFilter> filtersFrom(std::string_view filter);
 
-// Qt's own texts (file dialogs, box buttons, the edit fields' menu) in Italian, as every window
-// of the program speaks, with Italian sizes, dates and file types in the dialogs' lists: one
-// language throughout, whatever the system's. Where Qt's Italian catalogue is missing, Qt's
-// texts stay all English. Call once the Qt application exists.
-void speakItalian();
+// The side of the square a dialog's preview fits the picture into.
+inline constexpr int kPreviewSide = 160;
 
-// Takes the icons off a dialog's buttons (some styles put a check mark on OK).
-void removeButtonIcons(QWidget& dialog);
-
-// The object name of the preview inside a picture dialog.
-inline constexpr const char* kPreviewName = "PicturePreview";
+// The preview of the file at `path`: the picture scaled down to fit kPreviewSide, never up, on
+// white. Nothing for what is no picture we read. Only a regular file with some bytes is opened
+// at all: devices, FIFOs and sockets are left alone, and so are the empty-looking files of /proc
+// (whose reads may never return); the loader itself reads without blocking and within the
+// picture limits.
+std::optional<Bitmap> previewFor(const std::string& path);
 
 }  // namespace kovo::forms

@@ -1,81 +1,94 @@
 #pragma once
-#include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "object.h"
 #include "settings.h"
-
-class QMenuBar;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace kovo::forms {
 
+struct FormPeer;
+class Control;
+class MainMenu;
+
 // A window: its client area holds the controls at their layout positions, the main menu sits
-// above it. Controls, menu, timer and dialogs are owned by the window through Qt's parents.
-class Form : public QWidget {
+// above it. The window owns its components (controls, menu, timer, dialogs); they go before it,
+// the later ones first.
+class Form : public Object {
  public:
   Form();
   ~Form() override;
 
-  std::string caption() const;
+  // The caption the window's title shows (and the title animation compares).
+  const std::string& caption() const { return caption_; }
   void setCaption(const std::string& utf8);
 
-  // Position and size of the window inside its frame (the menu bar and the client area), at
-  // 96 dpi.
+  // Position of the frame's corner and size of the client area, at 96 dpi.
   void setBounds(int left, int top, int clientWidth, int clientHeight);
-  // True while the client area is larger than the screen leaves room for, and scrolls.
-  bool scrolled() const { return scroll_ != nullptr && client_->parentWidget() != this; }
-  QScrollArea* scrollArea() const { return scroll_; }
+  const Box& bounds() const { return bounds_; }
+  int clientWidth() const { return bounds_.width; }
+  int clientHeight() const { return bounds_.height; }
   void setBorderStyle(BorderStyle style);
+  BorderStyle borderStyle() const { return border_; }
   Color color() const { return color_; }
   void setColor(Color c);
   const FontDef& font() const { return font_; }
   void setFont(const FontDef& f);
-
-  QWidget* client() const { return client_; }
-  void setMenuBar(QMenuBar* menu);
+  void setName(std::string_view name);
 
   // Visible without waiting, in front and with the focus.
   void Show();
-  // Hides a secondary window; ends the program for the main one.
+  // Closes the window: hides a secondary one; closing the main one ends the program.
   void Close();
+  bool visible() const;
 
   void setActivateHandler(std::function<void()> handler) { onActivate_ = std::move(handler); }
   // Runs the activation handler through the dispatcher (called by the activation rule).
   void activated();
 
-  // The window's components by their designer names.
-  void registerComponent(std::string_view name, QObject* component);
-  QObject* component(std::string_view name) const;
-  const std::map<std::string, QObject*, std::less<>>& components() const { return components_; }
+  // What assistive technology reads as the window's description, made when asked for.
+  void setDescriber(std::function<std::string()> describe) { describe_ = std::move(describe); }
+  bool hasDescriber() const { return static_cast<bool>(describe_); }
+  std::string description() const { return describe_ ? describe_() : std::string(); }
 
- protected:
-  bool event(QEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
+  // The window's components by their designer names; the window owns them.
+  Object* registerComponent(std::string_view name, std::unique_ptr<Object> component);
+  Object* component(std::string_view name) const;
+  const std::map<std::string, Object*, std::less<>>& components() const { return components_; }
+  // The controls in the order they were made (the later ones lie above the earlier ones).
+  const std::vector<Control*>& controls() const { return controls_; }
+  MainMenu* mainMenu() const { return mainMenu_; }
+
+  // For backends and their tests.
+  FormPeer& peer() const { return *peer_; }
+
+  // Made and destroyed by the controls themselves.
+  void addControl(Control& c) { controls_.push_back(&c); }
+  void removeControl(Control& c);
+  void setMainMenu(MainMenu& menu) { mainMenu_ = &menu; }
+
+  // peer -> neutral.
+  void peerActivated();
+  void peerClosing();
+  void peerHidden();
 
  private:
-  // Puts the window at the layout's position, moved inside the screen's available area with its
-  // frame; a window larger than that area scrolls its client.
-  void placeOnScreen();
-  void setScrolled(bool scrolled, QSize size);
-  QMargins frameMarginsNow() const;
-
-  // Before layout_ and client_: making them sends the window events that read these.
-  QScrollArea* scroll_ = nullptr;
-  QPoint layoutPos_;
-  bool placed_ = false;
-  bool refinePlacement_ = false;  // placed before the window manager's frame was known
-  QMargins placedWith_;
-  QVBoxLayout* layout_;
-  QWidget* client_;
+  std::unique_ptr<FormPeer> peer_;
+  std::string caption_;
+  Box bounds_{};
+  BorderStyle border_ = BorderStyle::Single;
   Color color_ = kovo::clWhite;
   FontDef font_{};
   std::function<void()> onActivate_;
-  std::map<std::string, QObject*, std::less<>> components_;
+  std::function<std::string()> describe_;
+  std::vector<std::unique_ptr<Object>> owned_;
+  std::vector<Control*> controls_;
+  MainMenu* mainMenu_ = nullptr;
+  std::map<std::string, Object*, std::less<>> components_;
 };
 
 }  // namespace kovo::forms

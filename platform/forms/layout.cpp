@@ -1,11 +1,9 @@
 #include "layout.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <stdexcept>
 
+#include "backend.h"
 #include "graphics/ico_reader.h"
-#include "qt_text.h"
 
 namespace kovo::forms::detail {
 
@@ -13,27 +11,22 @@ void setIcon(Form& form, PictureSource icon) {
   if (!icon) return;
   // The icon is the program's own: a fault in it is a fault of the build, so it stops start-up
   // with the reason instead of leaving a window without its icon.
-  QImage image;
+  const std::span<const std::byte> bytes = icon();
+  Bitmap image;
   try {
-    image = toQImage(decodeIco(icon())->image());
+    image = decodeIco(bytes)->image();
   } catch (const std::exception& e) {
-    throw std::runtime_error(form.objectName().toStdString() + ": the window icon cannot be read: " + e.what());
+    throw std::runtime_error(form.name() + ": the window icon cannot be read: " + e.what());
   }
-  form.setWindowIcon(QIcon(QPixmap::fromImage(image)));
+  form.peer().setIcon(image, bytes);
 }
 
-void applyTabOrder(std::vector<std::pair<int, QWidget*>> stops) {
+void applyTabOrder(Form& form, std::vector<std::pair<int, Control*>> stops) {
   std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<QWidget*> chain;
-  for (const auto& [tab, w] : stops) {
-    // A radio group is one stop: its buttons follow each other.
-    if (auto* group = dynamic_cast<RadioGroup*>(w)) {
-      for (int i = 0; i < group->count(); ++i) chain.push_back(group->button(i));
-    } else {
-      chain.push_back(w);
-    }
-  }
-  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  std::vector<ControlPeer*> chain;
+  chain.reserve(stops.size());
+  for (const auto& [tab, c] : stops) chain.push_back(&c->controlPeer());
+  form.peer().setTabChain(chain);
 }
 
 void refuseUnreadSettings(std::string_view window, const Settings& s, SettingSet reads) {
@@ -56,6 +49,16 @@ std::string accessibleNameFor(const Form& form, const Settings& s) {
   }
   if (name.empty()) name = std::string(s.text);
   return name;
+}
+
+void finishRow(Form& form, Object& made, const Settings& s) {
+  auto* control = dynamic_cast<Control*>(&made);
+  if (!control) return;
+  // A label is named by its caption.
+  if (!dynamic_cast<Label*>(control)) control->setAccessibleName(accessibleNameFor(form, s));
+  if (auto* heading = dynamic_cast<Control*>(s.headedBy.empty() ? nullptr : form.component(s.headedBy)))
+    control->controlPeer().setHeading(heading->controlPeer());
+  control->controlPeer().layoutRowDone(s);
 }
 
 }  // namespace kovo::forms::detail

@@ -1,7 +1,6 @@
 #pragma once
-#include <QObject>
-#include <QWidget>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,8 +15,6 @@
 #include "image.h"
 #include "label.h"
 #include "menu.h"
-#include "palette.h"
-#include "qt_text.h"
 #include "settings.h"
 #include "timer.h"
 
@@ -27,13 +24,13 @@
 namespace kovo::forms {
 
 template <class F>
-using Handler = void (F::*)(QObject* Sender);
+using Handler = void (F::*)(Object* Sender);
 
 template <class F>
 struct ControlDef;
 
 template <class F>
-using Maker = QObject* (*)(F& form, const ControlDef<F>& def);
+using Maker = std::unique_ptr<Object> (*)(F& form, const ControlDef<F>& def);
 
 // What a row's `control<&TForm::Field>` stands for: the maker of the field's kind of control,
 // the field's name (the control's name in the window) and the settings that kind reads.
@@ -115,10 +112,12 @@ consteval std::string_view checkedFieldName() {
 
 // Creates the control of the field's type and fills the field.
 template <auto Field>
-QObject* make(typename FieldOf<decltype(Field)>::Form& form, const ControlDef<typename FieldOf<decltype(Field)>::Form>& def) {
+std::unique_ptr<Object> make(typename FieldOf<decltype(Field)>::Form& form,
+                             const ControlDef<typename FieldOf<decltype(Field)>::Form>& def) {
   using F = typename FieldOf<decltype(Field)>::Form;
   using T = typename FieldOf<decltype(Field)>::Type;
-  T* c = T::create(form, def.settings);
+  std::unique_ptr<T> made(T::create(form, def.settings));
+  T* c = made.get();
   form.*Field = c;
   if constexpr (HasEvent<T>) {
     if (def.event) {
@@ -128,12 +127,15 @@ QObject* make(typename FieldOf<decltype(Field)>::Form& form, const ControlDef<ty
   } else {
     if (def.event) throw std::logic_error(std::string(def.settings.name) + " has no event");
   }
-  return c;
+  return made;
 }
 
 void setIcon(Form& form, PictureSource icon);
-void applyTabOrder(std::vector<std::pair<int, QWidget*>> stops);
+// The tab chain: the controls with a tab stop, by their positions in the order.
+void applyTabOrder(Form& form, std::vector<std::pair<int, Control*>> stops);
 std::string accessibleNameFor(const Form& form, const Settings& s);
+// The accessible name, the heading and the backend's last touches of a control a row made.
+void finishRow(Form& form, Object& made, const Settings& s);
 // Throws std::logic_error naming the window, the control and the first setting `s` gives that
 // the control's kind does not read.
 void refuseUnreadSettings(std::string_view window, const Settings& s, SettingSet reads);
@@ -147,8 +149,7 @@ inline constexpr ControlKind<typename detail::FieldOf<decltype(Field)>::Form> co
 
 template <class F>
 void loadLayout(F& form, const FormDef<F>& def) {
-  installAccessibility();
-  form.setObjectName(toQt(def.name));
+  form.setName(def.name);
   form.setBorderStyle(def.border);
   form.setCaption(std::string(def.caption));
   form.setColor(def.color);
@@ -156,22 +157,15 @@ void loadLayout(F& form, const FormDef<F>& def) {
   form.setBounds(def.box.left, def.box.top, def.box.width, def.box.height);
   detail::setIcon(form, def.icon);
 
-  std::vector<std::pair<int, QWidget*>> stops;
+  std::vector<std::pair<int, Control*>> stops;
   for (const ControlDef<F>& c : def.controls) detail::refuseUnreadSettings(def.name, c.settings, c.reads);
   for (const ControlDef<F>& c : def.controls) {
-    QObject* made = c.make(form, c);
-    form.registerComponent(c.settings.name, made);
-    if (auto* w = qobject_cast<QWidget*>(made)) {
-      if (!dynamic_cast<Label*>(w)) w->setAccessibleName(QString::fromStdString(detail::accessibleNameFor(form, c.settings)));
-      // A combo box's edit field is read on its own too: it goes by the box's name.
-      if (auto* box = dynamic_cast<ComboBox*>(w); box && box->lineEdit()) box->lineEdit()->setAccessibleName(box->accessibleName());
-      if (QObject* heading = c.settings.headedBy.empty() ? nullptr : form.component(c.settings.headedBy))
-        w->setProperty(kHeadingProperty, QVariant::fromValue(heading));
-      keepContrast(*w, c.settings);
-      if (c.settings.tab >= 0) stops.emplace_back(c.settings.tab, w);
-    }
+    Object* made = form.registerComponent(c.settings.name, c.make(form, c));
+    detail::finishRow(form, *made, c.settings);
+    if (auto* control = dynamic_cast<Control*>(made); control && c.settings.tab >= 0)
+      stops.emplace_back(c.settings.tab, control);
   }
-  detail::applyTabOrder(std::move(stops));
+  detail::applyTabOrder(form, std::move(stops));
   if (def.onActivate) {
     const Handler<F> h = def.onActivate;
     form.setActivateHandler([&form, h] { (form.*h)(&form); });

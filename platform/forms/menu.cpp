@@ -1,108 +1,49 @@
 #include "menu.h"
 
-#include <QKeyEvent>
-#include <QCoreApplication>
-#include <QMenu>
-#include <QPointer>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <stdexcept>
-#include <string>
 
+#include "backend.h"
 #include "form.h"
-#include "qt_text.h"
 
 namespace kovo::forms {
-namespace {
 
-// The application's style, with the menu bar's keyboard mode on a lone Alt: Qt's own bar then
-// highlights without opening, moves with the arrows, opens with Down or Enter and leaves with
-// Escape, as menu bars do on the desktops that have the mode.
-class KeyboardMenuStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returned) const override {
-    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
-    return QProxyStyle::styleHint(hint, option, widget, returned);
-  }
-  // The menu that has the keyboard is drawn highlighted, as an open one is: some styles
-  // highlight a bar's item only while its menu is open or pressed.
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
-      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-        QStyleOptionMenuItem keyed = *item;
-        keyed.state |= State_Sunken;
-        QProxyStyle::drawControl(element, &keyed, painter, widget);
-        return;
-      }
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
-};
-
-// One for every bar, owned by the application object, which outlives the windows: a widget does
-// not own its style and may still reach it while it is destroyed.
-QStyle* keyboardMenuStyle() {
-  static QPointer<KeyboardMenuStyle> style;
-  if (!style) {
-    style = new KeyboardMenuStyle;
-    style->setParent(QCoreApplication::instance());
-  }
-  return style;
+MainMenu::MainMenu(Form& form, const Settings& s) : Control(form, s), peer_(backend().makeMainMenu(*this)) {
+  form.setMainMenu(*this);
 }
 
-bool isF10(const QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  const auto* k = static_cast<const QKeyEvent*>(e);
-  return k->key() == Qt::Key_F10 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+MainMenu::~MainMenu() = default;
+
+ControlPeer& MainMenu::controlPeer() const { return *peer_; }
+
+namespace {
+
+MainMenu& barOf(Form& form, const Settings& s) {
+  if (!form.mainMenu()) throw std::logic_error("menu " + std::string(s.name) + " needs a main menu first");
+  return *form.mainMenu();
+}
+
+MenuItem* ownerOf(Form& form, const Settings& s) {
+  if (s.parent.empty()) return nullptr;
+  auto* owner = dynamic_cast<MenuItem*>(form.component(s.parent));
+  if (!owner || owner->parentMenu()) throw std::logic_error("menu item " + std::string(s.name) + " has no menu");
+  return owner;
 }
 
 }  // namespace
 
-MainMenu::MainMenu(Form& form, const Settings&) : QMenuBar(&form), form_(form) {
-  setNativeMenuBar(false);
-  setStyle(keyboardMenuStyle());
-  form.setMenuBar(this);
-}
+MenuItem::MenuItem(Form& form, const Settings& s)
+    : Object(s.name),
+      form_(form),
+      parent_(ownerOf(form, s)),
+      bar_(barOf(form, s)),
+      separator_(parent_ && s.text == "-"),
+      text_(separator_ ? std::string() : std::string(s.text)),
+      peer_(backend().makeMenuItem(*this)) {}
 
-// The bar filters its window's events (Qt installs it there); keys no control took reach it.
-bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &form_ && isF10(event) && isVisible()) {
-    // F10 is the lone Alt's twin: the bar's keyboard mode toggles on the Alt key's release
-    // after an Alt press that nothing else followed.
-    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-    QMenuBar::eventFilter(&form_, &press);
-    QMenuBar::eventFilter(&form_, &release);
-    return true;
-  }
-  return QMenuBar::eventFilter(watched, event);
-}
+MenuItem::~MenuItem() = default;
 
-MenuItem::MenuItem(Form& form, const Settings& s) : QAction(&form) {
-  if (s.parent.empty()) {
-    setText(toQt(s.text));
-    auto* bar = form.findChild<MainMenu*>();
-    if (!bar) throw std::logic_error("menu " + std::string(s.name) + " needs a main menu first");
-    dropDown_ = new QMenu(toQt(s.text), bar);
-    dropDown_->setAccessibleName(toQt(s.text));
-    setMenu(dropDown_);
-    bar->addAction(this);
-    return;
-  }
-  auto* owner = dynamic_cast<MenuItem*>(form.component(s.parent));
-  if (!owner || !owner->dropDown()) throw std::logic_error("menu item " + std::string(s.name) + " has no menu");
-  // A separator keeps no text: some styles draw a separator's text beside its line.
-  if (s.text == "-")
-    setSeparator(true);
-  else
-    setText(toQt(s.text));
-  owner->dropDown()->addAction(this);
-}
-
-void MenuItem::onEvent(std::function<void()> handler) {
-  QObject::connect(this, &QAction::triggered, this, [h = std::move(handler)] { h(); });
+void MenuItem::peerTriggered() {
+  if (onClick_) onClick_();
 }
 
 }  // namespace kovo::forms

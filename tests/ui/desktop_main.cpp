@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/application.h"
+#include "forms/qt/qt_application.h"
 #include "metafile/player_setup.h"
 #include "temp_dir.h"
 

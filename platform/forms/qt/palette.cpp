@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controls.h"
+#include "qt_peers.h"
 #include "qt_text.h"
 
 namespace kovo::forms {
@@ -89,16 +89,16 @@ QColor contrastingColor(const QColor& ground) {
 }
 
 void keepContrast(QWidget& control, const Settings& s) {
-  if (auto* edit = dynamic_cast<Edit*>(&control)) {
+  if (auto* edit = dynamic_cast<qt::EditWidget*>(&control)) {
     // A fixed text colour on the theme's field colour may vanish (black on a dark field): the
     // field under it is fixed too.
     if (s.color) setRole(*edit, QPalette::Base, contrastingColor(toQColor(*s.color)));
     addFocusRing(*edit);
-  } else if (auto* group = dynamic_cast<RadioGroup*>(&control)) {
+  } else if (auto* group = dynamic_cast<qt::RadioGroupWidget*>(&control)) {
     for (int i = 0; i < group->count(); ++i) fixMarks(*group->button(i));
-  } else if (auto* check = dynamic_cast<CheckBox*>(&control)) {
+  } else if (auto* check = dynamic_cast<qt::CheckBoxWidget*>(&control)) {
     fixMarks(*check);
-  } else if (dynamic_cast<ComboBox*>(&control) || dynamic_cast<Button*>(&control)) {
+  } else if (dynamic_cast<qt::ComboWidget*>(&control) || dynamic_cast<qt::ButtonWidget*>(&control)) {
     addFocusRing(control);
   }
 }

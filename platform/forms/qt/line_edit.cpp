@@ -15,7 +15,7 @@
 #include <limits>
 #include <new>
 
-#include "application.h"
+#include "forms/application.h"
 #include "graphics/error.h"
 
 namespace kovo::forms {

@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QPalette>
 
-#include "settings.h"
+#include "forms/settings.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fonts.h"
+#include "qt_fonts.h"
 #include "graphics/cp1252.h"
 
 namespace kovo::forms {
