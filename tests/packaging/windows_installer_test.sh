@@ -36,10 +36,11 @@ reg_values() {
 value_of() { awk -F'\t' -v n="$2" '$1 == n {print $3}' <<<"$1"; }
 
 # install-and-remove MODE FOLDER SWITCHES...: MODE is "user" or "all"; FOLDER the Windows path
-# the installation must land in, or empty for the mode's own place. The paths given to Wine are
+# the installation must land in, or empty for the mode's own place. REINSTALL=1: install a
+# second time, without the switches, before the checks that follow. The paths given to Wine are
 # UTF-8.
 install_and_remove() {
-  local mode=$1 want_dir_win=$2
+  local mode=$1 want_dir_win=$2 reinstall=${REINSTALL:-}
   shift 2
   local label="$mode${*:+ $*}"  # as the messages name this round
   local root programs_var start_menu_var other
@@ -84,6 +85,15 @@ install_and_remove() {
   if [ -z "$size" ] || (( size < kb * 9 / 10 || size > kb * 11 / 10 + 4 )); then
     bad "$label: EstimatedSize is '$size' KB, the files take $kb KB"
   fi
+  # Installed again without a folder given (an update), it goes where it went before.
+  if [ -n "$reinstall" ]; then
+    (cd "$work" && "$wine_run" "$installer" /S >/dev/null 2>&1) || bad "$label: the second install failed"
+    [ "$(value_of "$(reg_values "$root\\$key")" InstallLocation)" = "$want_dir_win" ] ||
+      bad "$label: installed again, the entry names another folder"
+    local default_dir
+    default_dir="$(unix_path "$(wine cmd /c echo "$programs_var")")/$name"
+    [ ! -e "$default_dir" ] || bad "$label: installed again, it went to $default_dir"
+  fi
 
   local out
   out=$(cd "$work" && "$wine_run" "$dir/cardtool.exe" --version 2>&1 | tr -d '\r')
@@ -111,9 +121,22 @@ install_and_remove() {
 
 install_and_remove user ""
 install_and_remove all "" /ALLUSERS
-# A folder of the user's choice, with a name outside ASCII. /D= takes the rest of the command line
-# as it stands, unquoted, and Wine quotes an argument that holds a space: the folder goes in words.
-LC_ALL=C.UTF-8 install_and_remove user 'C:\Programmi àèì\Kovo' '/D=C:\Programmi' 'àèì\Kovo'
+# A folder of the user's choice, with a name outside ASCII, where an update without /D= goes too.
+# /D= takes the rest of the command line as it stands, unquoted, and Wine quotes an argument that
+# holds a space: the folder goes in words.
+LC_ALL=C.UTF-8 REINSTALL=1 install_and_remove user 'C:\Programmi àèì\Kovo' '/D=C:\Programmi' 'àèì\Kovo'
+
+# Nothing of the program anywhere: no file or folder named after it on C:, no key or value that
+# names it in the software parts of the registry. (The uninstaller's copy of itself in %TEMP%,
+# ~nsuN.tmp, goes at the next restart, as Windows is asked to.)
+left=$(find "$prefix/drive_c" -iname '*kovo*')
+[ -z "$left" ] || bad "left on C: after the uninstalls: $left"
+for hive in 'HKCU\Software' 'HKLM\Software'; do
+  rm -f "$work/hive.reg"
+  wine reg export "$hive" 'Z:'"${work//\//\\}"'\hive.reg' /y >/dev/null || bad "cannot export $hive"
+  left=$(python3 -c 'import sys; print("\n".join(l for l in open(sys.argv[1], "rb").read().decode("utf-16").splitlines() if "kovo" in l.lower()))' "$work/hive.reg")
+  [ -z "$left" ] || bad "left in $hive after the uninstalls:"$'\n'"$left"
+done
 
 ((fail == 0)) && echo "the installer installs, starts and removes the program, for the user, for all users and in a folder given"
 exit $fail
