@@ -70,10 +70,9 @@ class Driver {
 
   // --- The answers to what comes up modally.
   // Every box is recorded in `boxes` and closed with its OK button; `duringBox` runs while it is
-  // up, `afterBox` once it has closed (what a window manager might do then).
+  // up.
   std::vector<SeenBox> boxes;
   std::function<void(const SeenBox&)> duringBox;
-  std::function<void()> afterBox;
   // The next file dialog takes `path` as the user types it into its name field and confirms;
   // with nothing, the user cancels. A file dialog with no answer queued fails the test.
   void answerNextDialog(std::optional<std::string> path) { dialogAnswers_.push_back(std::move(path)); }
@@ -109,7 +108,6 @@ class Driver {
   virtual void reset() {
     boxes.clear();
     duringBox = {};
-    afterBox = {};
     dialogAnswers_.clear();
     dialogsSeen = 0;
   }
