@@ -21,6 +21,8 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "forms/application.h"
+#include "forms/qt/qt_application.h"
+#include "forms/qt/qt_peers.h"
 #include "graphics/bmp_writer.h"
 
 namespace {
@@ -45,6 +47,11 @@ bool waitFor(P done, int ms) {
 }
 
 bool exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+template <class T>
+auto* W(T* neutral) {
+  return kovo::forms::qt::widgetOf(*neutral);
+}
 
 }  // namespace
 
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
   });
 
   Form1->Show();
-  if (!waitFor([] { return exposed(Form1); }, 5000)) fail("the main window never appeared");
+  if (!waitFor([] { return exposed(W(Form1)); }, 5000)) fail("the main window never appeared");
   Form1->Edit1->setText("Ada");
   Form1->Edit2->setText("Lovelace");
   Form1->Edit3->setText("Countess");
@@ -100,9 +107,9 @@ int main(int argc, char** argv) {
   kovo::Bitmap picture(20, 30, kovo::rgb(0, 0, 200));
   kovo::saveBmp(picture, photo);
   Form1->Edit7->setText(photo);
-  Form1->Button2->click();
-  if (!waitFor([] { return exposed(Form2); }, 5000)) fail("the preview never appeared");
-  Form1->Salvacome1->trigger();
+  W(Form1->Button2)->click();
+  if (!waitFor([] { return exposed(W(Form2)); }, 5000)) fail("the preview never appeared");
+  W(Form1->Salvacome1)->trigger();
   if (!sawSaveDialog) fail("File, \"Salva come...\" showed no save dialog");
 
   std::ifstream f(out, std::ios::binary);

@@ -36,7 +36,7 @@ TEST_F(WindowSoak, AThousandRoundsThroughTheWindowsDoNotGrowMemory) {
   // The generate button shows the preview; from then on each move of the focus into it refreshes.
   Form1->Edit7->setText(photos[0]);
   click(Form1->Button2);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(kovo::uitest::W(Form2)));
   ASSERT_TRUE(boxes.empty());
   constexpr int kRounds = 1000, kWarmUp = 50;
   MemorySample start{};
@@ -54,9 +54,9 @@ TEST_F(WindowSoak, AThousandRoundsThroughTheWindowsDoNotGrowMemory) {
     if (failing) {
       // The activation fails at the photo: the error box comes up and the card keeps its texts.
       // A click in the preview, then its activation, as the user moves there.
-      QTest::mousePress(Form2, Qt::LeftButton, {}, QPoint(1, 1));
-      QTest::mouseRelease(Form2, Qt::LeftButton, {}, QPoint(1, 1));
-      Form2->activateWindow();
+      QTest::mousePress(kovo::uitest::W(Form2), Qt::LeftButton, {}, QPoint(1, 1));
+      QTest::mouseRelease(kovo::uitest::W(Form2), Qt::LeftButton, {}, QPoint(1, 1));
+      kovo::uitest::W(Form2)->activateWindow();
       ASSERT_TRUE(QTest::qWaitFor([this] { return boxes.size() == 1; }, 5000)) << "round " << round;
     } else {
       ASSERT_TRUE(focus(Form2)) << "round " << round;  // the preview's activation

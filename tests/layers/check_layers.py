@@ -7,6 +7,11 @@ platform/forms, ui, tools. A file may include headers of its own layer and of th
 tests, bench and fuzz may include anything and are not checked. Each #include is resolved the
 way the build resolves it (the including file's folder, then the layers' include roots, then the
 source root), so a spelling with "../" is caught too.
+
+The windows are one API over two backends: ui/ and the neutral part of the forms (the files
+directly in platform/forms) include no header of a window system, neither Qt's (<QWidget>,
+<QtWidgets/...>, <qtconfig...>) nor Windows' (<windows.h>, <windef.h>, ...), and the neutral part
+includes nothing of a backend (platform/forms/qt, platform/forms/win32, ...).
 """
 import os
 import re
@@ -27,6 +32,14 @@ LAYERS = [
 PREFIXES = {"graphics": "platform/graphics", "metafile": "platform/metafile", "forms": "platform/forms",
             "card": "card"}
 ROOT_FOLDERS = ["resources", "ui"]
+# The folders whose files must not see a window system, and the backends' folder.
+NEUTRAL_FOLDERS = ["ui", "platform/forms"]
+BACKENDS = "platform/forms/"
+QT_HEADER = re.compile(r"^(Q[A-Za-z]|qt)")
+WINDOWS_HEADER = re.compile(
+    r"^(windows|windowsx|windef|winbase|winuser|wingdi|winnt|winerror|winreg|wtypes|winsock2?|ws2tcpip|"
+    r"commctrl|commdlg|shellapi|shlobj|shlwapi|shellscalingapi|objbase|ole2|oleauto|unknwn|combaseapi|"
+    r"uxtheme|dwmapi|wincodec|mmsystem|rpc)\.h$", re.IGNORECASE)
 SOURCES = re.compile(r"\.(h|hh|hpp|c|cc|cpp|cxx|inc|ipp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 
@@ -54,6 +67,21 @@ def resolve(root, including, spelled):
     return None
 
 
+def window_system(spelled):
+    """The window system whose header `spelled` is, or None."""
+    if QT_HEADER.match(spelled):
+        return "Qt"
+    if WINDOWS_HEADER.match(spelled.rsplit("/", 1)[-1]):
+        return "Windows"
+    return None
+
+
+def neutral(rel_path):
+    """Whether the file at `rel_path` must not see a window system: ui/ and the files directly in
+    platform/forms (its subfolders are the backends)."""
+    return os.path.dirname(rel_path) in NEUTRAL_FOLDERS
+
+
 def violations(root):
     found = []
     for rank, (folder, name) in enumerate(LAYERS):
@@ -73,7 +101,18 @@ def violations(root):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
+                        if neutral(rel_path):
+                            system = window_system(m.group(1))
+                            if system:
+                                found.append(f'{rel_path}:{number}: includes "{m.group(1)}", a {system} header; '
+                                             f"ui/ and the neutral forms name no window system")
+                                continue
                         target = resolve(root, path, m.group(1))
+                        if (target and os.path.dirname(rel_path) == "platform/forms" and target.startswith(BACKENDS)
+                                and os.path.dirname(target) != "platform/forms"):
+                            found.append(f'{rel_path}:{number}: includes "{m.group(1)}" ({target}), a backend\'s '
+                                         f"header; the neutral forms include none")
+                            continue
                         if target is None:
                             continue  # a system or generated header
                         target_rank = layer_of(target)
@@ -90,7 +129,7 @@ def main():
     found = violations(root)
     for v in found:
         print(v)
-    print(f"{len(found)} upward includes" if found else "no layer includes a header of a layer above it")
+    print(f"{len(found)} faults" if found else "no layer includes a header of a layer above it or of a window system it must not see")
     return 1 if found else 0
 
 

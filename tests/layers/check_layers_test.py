@@ -32,6 +32,20 @@ CASES = [
     ("tests include anything", {"tests/ui/t.cpp": '#include "Unit1.h"\n#include "forms/form.h"\n',
                                 "ui/Unit1.h": "", "platform/forms/form.h": ""}, True),
     ("a header that is not in the tree", {"card/a.cpp": '#include "generated_table.h"\n'}, True),
+    ("the neutral forms include Qt", {"platform/forms/form.h": "#include <QWidget>\n"}, False),
+    ("the neutral forms include a Qt module path", {"platform/forms/form.cpp": "#include <QtWidgets/QWidget>\n"},
+     False),
+    ("ui includes Qt", {"ui/Unit1.cpp": '#include "forms/form.h"\n#include <QObject>\n',
+                        "platform/forms/form.h": ""}, False),
+    ("the neutral forms include windows.h", {"platform/forms/application.cpp": "#include <windows.h>\n"}, False),
+    ("ui includes a Windows header spelled in capitals", {"ui/main.cpp": "#include <WinDef.h>\n"}, False),
+    ("the neutral forms include their backend", {"platform/forms/label.cpp": '#include "win32/win32_text.h"\n',
+                                                 "platform/forms/win32/win32_text.h": ""}, False),
+    ("the backends include their window systems and the neutral forms",
+     {"platform/forms/qt/qt_form.cpp": '#include <QWidget>\n#include "forms/form.h"\n',
+      "platform/forms/win32/win32_form.cpp": '#include <windows.h>\n#include "forms/form.h"\n',
+      "platform/forms/form.h": '#include <string>\n#include "settings.h"\n', "platform/forms/settings.h": "",
+      "ui/Unit1.cpp": '#include "forms/form.h"\n#include <vector>\n', "tests/ui/t.cpp": "#include <QTest>\n"}, True),
 ]
 
 

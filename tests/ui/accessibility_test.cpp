@@ -56,11 +56,11 @@ TEST_F(AccessibilityTest, EveryControlIsNamedAndLabelledByItsHeading) {
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.field);
-    QObject* control = Form1->component(c.field);
+    QObject* control = Q(Form1->component(c.field));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(name(control), c.name);
     if (!c.heading) continue;
-    QObject* heading = Form1->component(c.heading);
+    QObject* heading = Q(Form1->component(c.heading));
     const auto labels = related(control, QAccessible::Label);
     if (qobject_cast<QComboBox*>(control)) {
       // Qt's own combo box reports no heading at all; ours is labelled by it.
@@ -72,7 +72,7 @@ TEST_F(AccessibilityTest, EveryControlIsNamedAndLabelledByItsHeading) {
 }
 
 TEST_F(AccessibilityTest, ComboBoxesAreComboBoxesWhoseValueIsTheirText) {
-  for (QComboBox* box : {static_cast<QComboBox*>(Form1->ComboBox1), static_cast<QComboBox*>(Form1->ComboBox3)}) {
+  for (QComboBox* box : {W(Form1->ComboBox1), W(Form1->ComboBox3)}) {
     QAccessibleInterface* i = iface(box);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->role(), QAccessible::ComboBox);
@@ -86,8 +86,8 @@ TEST_F(AccessibilityTest, ComboBoxesAreComboBoxesWhoseValueIsTheirText) {
     EXPECT_EQ(i->child(1)->text(QAccessible::Name), i->text(QAccessible::Name));
   }
   pickFromList(Form1->ComboBox1, "14");
-  EXPECT_EQ(name(Form1->ComboBox1), "Data di nascita giorno");
-  EXPECT_EQ(iface(Form1->ComboBox1)->text(QAccessible::Value).toStdString(), "14");
+  EXPECT_EQ(name(W(Form1->ComboBox1)), "Data di nascita giorno");
+  EXPECT_EQ(iface(W(Form1->ComboBox1))->text(QAccessible::Value).toStdString(), "14");
 }
 
 TEST_F(AccessibilityTest, WindowsHaveAWindowRoleAndTheirLabelsTheirText) {
@@ -100,7 +100,7 @@ TEST_F(AccessibilityTest, WindowsHaveAWindowRoleAndTheirLabelsTheirText) {
                                              {Form2, QAccessible::Dialog, "Yuor Card ^_^"},
                                              {Form3, QAccessible::Dialog, "About..."}}) {
     SCOPED_TRACE(w.caption);
-    QAccessibleInterface* i = iface(w.form);
+    QAccessibleInterface* i = iface(W(w.form));
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->role(), w.role);
     EXPECT_EQ(i->text(QAccessible::Name).toStdString(), w.caption);
@@ -109,7 +109,7 @@ TEST_F(AccessibilityTest, WindowsHaveAWindowRoleAndTheirLabelsTheirText) {
       auto* label = dynamic_cast<forms::Label*>(component);
       if (!label) continue;
       ++labels;
-      QAccessibleInterface* l = iface(label);
+      QAccessibleInterface* l = iface(W(label));
       ASSERT_NE(l, nullptr);
       EXPECT_EQ(l->role(), QAccessible::StaticText) << n;
       EXPECT_EQ(l->text(QAccessible::Name).toStdString(), label->caption()) << n;
@@ -117,11 +117,11 @@ TEST_F(AccessibilityTest, WindowsHaveAWindowRoleAndTheirLabelsTheirText) {
     EXPECT_GE(labels, 7);
   }
   // About's credit lines are read as they show.
-  EXPECT_EQ(name(Form3->Label3), "Distribuita dalla...");
+  EXPECT_EQ(name(W(Form3->Label3)), "Distribuita dalla...");
 }
 
 TEST_F(AccessibilityTest, ThePreviewDescribesTheCard) {
-  QAccessibleInterface* preview = iface(Form2);
+  QAccessibleInterface* preview = iface(W(Form2));
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->text(QAccessible::Description).toStdString(),
             "Tessera numero 0001-000-00, soprannome Nick, nome Nome-cognome, senza foto");
@@ -132,7 +132,7 @@ TEST_F(AccessibilityTest, ThePreviewDescribesTheCard) {
   pickFromList(Form1->ComboBox1, "31");
   pickFromList(Form1->ComboBox2, "12");
   click(Form1->Button2);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form2->isActiveWindow(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return W(Form2)->isActiveWindow(); }, 2000));
   EXPECT_EQ(preview->text(QAccessible::Description).toStdString(),
             "Tessera numero 0001-28-43, soprannome Supermario, nome Mario Rossi, con foto");
 }

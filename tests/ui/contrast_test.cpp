@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <map>
 
-#include "forms/palette.h"
+#include "forms/qt/palette.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -105,18 +105,18 @@ TEST_F(ContrastTest, EveryTextAndMarkKeepsFourAndAHalfToOne) {
   std::vector<Part> parts;
   for (forms::Form* form : {static_cast<forms::Form*>(Form1), static_cast<forms::Form*>(Form3)})
     for (const auto& [name, component] : form->components())
-      if (auto* label = dynamic_cast<forms::Label*>(component); label && label->isVisible())
-        parts.push_back({name, label, label->rect()});
-  for (QWidget* e : std::vector<QWidget*>{Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit7})
+      if (auto* label = dynamic_cast<forms::Label*>(component); label && W(label)->isVisible())
+        parts.push_back({name, W(label), W(label)->rect()});
+  for (QWidget* e : std::vector<QWidget*>{W(Form1->Edit1), W(Form1->Edit2), W(Form1->Edit4), W(Form1->Edit7)})
     parts.push_back({e->objectName().toStdString(), e, e->rect().adjusted(3, 3, -3, -3)});
   Form1->Edit1->setText("Mario");
   Form1->Edit2->setText("Rossi");
-  for (QComboBox* c : {static_cast<QComboBox*>(Form1->ComboBox1), static_cast<QComboBox*>(Form1->ComboBox3)})
+  for (QComboBox* c : {W(Form1->ComboBox1), W(Form1->ComboBox3)})
     parts.push_back({c->objectName().toStdString(), c->lineEdit(), c->lineEdit()->rect()});
-  for (QWidget* b : std::vector<QWidget*>{Form1->Button1, Form1->Button2})
+  for (QWidget* b : std::vector<QWidget*>{W(Form1->Button1), W(Form1->Button2)})
     parts.push_back({b->objectName().toStdString(), b, b->rect().adjusted(3, 3, -3, -3)});
   // Radio and check items: the text beside the mark, and the mark's box on the window.
-  std::vector<QAbstractButton*> items{Form1->RadioGroup1->button(0), Form1->RadioGroup1->button(1), Form1->CheckBox1};
+  std::vector<QAbstractButton*> items{W(Form1->RadioGroup1)->button(0), W(Form1->RadioGroup1)->button(1), W(Form1->CheckBox1)};
   for (QAbstractButton* b : items) {
     const std::string name = b->text().toStdString();
     parts.push_back({name + " text", b, QRect(18, 0, b->width() - 18, b->height())});
@@ -125,46 +125,46 @@ TEST_F(ContrastTest, EveryTextAndMarkKeepsFourAndAHalfToOne) {
   // The focus goes where it marks nothing measured here.
   Form1->Edit3->setFocus();
   QApplication::processEvents();
-  const QImage main = shot(Form1);
+  const QImage main = shot(W(Form1));
   Form3->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form3));
-  const QImage about = shot(Form3);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form3)));
+  const QImage about = shot(W(Form3));
   for (const Part& p : parts) {
     SCOPED_TRACE(p.what);
     QWidget* window = p.widget->window();
-    const Measure m = measure(window == Form3 ? about : main, within(p.widget, window, p.rect));
+    const Measure m = measure(window == W(Form3) ? about : main, within(p.widget, window, p.rect));
     EXPECT_GE(m.contrast, 4.5) << p.what << ": " << m.ink.name().toStdString() << " on " << m.ground.name().toStdString();
   }
   // A checked mark inside its box.
   Form1->CheckBox1->setChecked(true);
   QApplication::processEvents();
-  const QImage checked = shot(Form1);
-  const QRect box = within(Form1->CheckBox1, Form1, QRect(3, 4, 9, 9));
+  const QImage checked = shot(W(Form1));
+  const QRect box = within(W(Form1->CheckBox1), W(Form1), QRect(3, 4, 9, 9));
   const Measure m = measure(checked, box);
   EXPECT_GE(m.contrast, 4.5) << "check mark " << m.ink.name().toStdString() << " on " << m.ground.name().toStdString();
 }
 
 TEST_F(ContrastTest, TheFocusShowsAtThreeToOneOnEveryControl) {
-  QWidget* elsewhere = Form1->Edit2;
-  for (QWidget* w : std::vector<QWidget*>{Form1->RadioGroup1->button(0), Form1->RadioGroup1->button(2), Form1->CheckBox1,
-                                          Form1->Edit1, Form1->ComboBox1, Form1->Button1, Form1->Button2})
+  QWidget* elsewhere = W(Form1->Edit2);
+  for (QWidget* w : std::vector<QWidget*>{W(Form1->RadioGroup1)->button(0), W(Form1->RadioGroup1)->button(2), W(Form1->CheckBox1),
+                                          W(Form1->Edit1), W(Form1->ComboBox1), W(Form1->Button1), W(Form1->Button2)})
     expectFocusShows(w, elsewhere, w->objectName().isEmpty() ? static_cast<QAbstractButton*>(w)->text().toStdString()
                                                             : w->objectName().toStdString());
-  expectFocusShows(Form1->Edit2, Form1->Edit1, "Edit2");
+  expectFocusShows(W(Form1->Edit2), W(Form1->Edit1), "Edit2");
 }
 
 TEST_F(ContrastTest, ThePreviewShowsItsFocusedButtonAsItOpens) {
   retype(Form1->Edit7, writePhoto("foto.bmp"));
   click(Form1->Button2);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form2)));
   QApplication::processEvents();
-  ASSERT_TRUE(Form2->Button1->hasFocus());
+  ASSERT_TRUE(W(Form2->Button1)->hasFocus());
   // No key pressed yet: the focus shows as it is, against the same button without it.
-  const QImage opened = shot(Form2);
-  Form2->Button1->clearFocus();
+  const QImage opened = shot(W(Form2));
+  W(Form2->Button1)->clearFocus();
   QApplication::processEvents();
-  const QImage unfocused = shot(Form2);
-  const QRect r = within(Form2->Button1, Form2, Form2->Button1->rect());
+  const QImage unfocused = shot(W(Form2));
+  const QRect r = within(W(Form2->Button1), W(Form2), W(Form2->Button1)->rect());
   EXPECT_GE(changedAtThreeToOne(unfocused, opened, r), r.width() + r.height());
 }
 

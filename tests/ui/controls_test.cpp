@@ -29,24 +29,24 @@ const ListCase kLists[] = {
 void checkOpenLists(int scale) {
   for (const ListCase& c : kLists) {
     forms::ComboBox* box = c.box();
-    SCOPED_TRACE(box->objectName().toStdString());
-    ASSERT_EQ(box->count(), c.items);
+    SCOPED_TRACE(W(box)->objectName().toStdString());
+    ASSERT_EQ(W(box)->count(), c.items);
     // The item height is the layout's, not the font's: a larger font leaves the rows as they are.
-    QFont large = box->font();
+    QFont large = W(box)->font();
     large.setPixelSize(24);
-    box->setFont(large);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
-    QAbstractItemView* list = box->view();
+    W(box)->setFont(large);
+    QTest::mouseClick(W(box), Qt::LeftButton, {}, QPoint(W(box)->width() - 4, W(box)->height() / 2));
+    QAbstractItemView* list = W(box)->view();
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000)) << "the list did not open";
     for (int i = 0; i < c.items; ++i)
-      ASSERT_EQ(list->visualRect(box->model()->index(i, 0)).height(), 13) << "row " << i;
+      ASSERT_EQ(list->visualRect(W(box)->model()->index(i, 0)).height(), 13) << "row " << i;
     // The rows on show fill the list's viewport exactly.
     EXPECT_EQ(list->viewport()->height(), 13 * c.rowsShown);
     EXPECT_EQ(list->viewport()->grab().height(), 13 * c.rowsShown * scale);
     EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, c.items > c.rowsShown);
     // Row 8 is the first one out of sight until the list scrolls.
     if (c.items > c.rowsShown) {
-      const QRect ninth = list->visualRect(box->model()->index(c.rowsShown, 0));
+      const QRect ninth = list->visualRect(W(box)->model()->index(c.rowsShown, 0));
       EXPECT_GE(ninth.top(), list->viewport()->height());
     }
     QTest::keyClick(list, Qt::Key_Escape);
@@ -63,7 +63,7 @@ TEST_F(ControlsTest, MainWindowIconIsOurDecodingOfTheProgramIcon) {
   const auto icon = decodeIco(res::mainIconIco());
   const Bitmap& expected = icon->image();
   ASSERT_EQ(expected.width(), 32);
-  const QImage shown = Form1->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage shown = W(Form1)->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(shown.size(), QSize(32, 32));
   int opaque = 0;
   for (int y = 0; y < 32; ++y)
@@ -76,7 +76,7 @@ TEST_F(ControlsTest, MainWindowIconIsOurDecodingOfTheProgramIcon) {
       }
     }
   EXPECT_GT(opaque, 0);
-  EXPECT_TRUE(Form2->windowIcon().isNull() && Form3->windowIcon().isNull()) << "only the main window has an icon";
+  EXPECT_TRUE(W(Form2)->windowIcon().isNull() && W(Form3)->windowIcon().isNull()) << "only the main window has an icon";
 }
 
 // A window whose icon is damaged: building it stops with the window's name and the reason.

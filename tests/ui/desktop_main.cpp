@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/application.h"
+#include "forms/qt/qt_application.h"
 #include "metafile/qt_player.h"
 #include "temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "forms/dialogs.h"
+#include "forms/qt/qt_dialogs.h"
 #include "ico_builder.h"
 #include "metafile_builder.h"
 #include "ui_fixture.h"
@@ -55,12 +56,12 @@ TEST_F(TurkishDesktop, EveryCaseOfEveryExtensionLoadsInThePreview) {
   ASSERT_NE(std::tolower('I'), 'i') << "the Turkish locale is not in effect";
   for (const Photo& photo : writePhotos()) {
     SCOPED_TRACE(photo.path);
-    if (Form2->isVisible()) {
+    if (W(Form2)->isVisible()) {
       ASSERT_TRUE(focus(Form1));
     }
     retype(Form1->Edit7, photo.path);
     click(Form1->Button2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Form2->isActiveWindow() || !boxes.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return W(Form2)->isActiveWindow() || !boxes.empty(); }, 2000));
     for (const SeenBox& b : boxes) {
       ADD_FAILURE() << b.text;
     }
@@ -109,7 +110,7 @@ TEST_F(WithoutComicNeue, AboutOkIsTheBoldSans) {
   sans.setPixelSize(27);
   sans.setBold(true);
   const QFontInfo expected(sans);
-  const QFontInfo ok(Form3->Button1->font());
+  const QFontInfo ok(W(Form3->Button1)->font());
   EXPECT_EQ(ok.family().toStdString(), expected.family().toStdString());
   EXPECT_EQ(ok.styleName().toStdString(), expected.styleName().toStdString());
   EXPECT_FALSE(ok.styleName().contains(QStringLiteral("Italic"))) << ok.styleName().toStdString();

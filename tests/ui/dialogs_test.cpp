@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "forms/dialogs.h"
+#include "forms/qt/qt_dialogs.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -375,7 +376,7 @@ TEST_F(DialogTest, OpenDialogTakesAnyNameAndTheLoadThenFails) {
     EXPECT_EQ(Form1->Edit7->text(), path);
     if (!c.box) continue;
     boxes.clear();
-    Form2->hide();
+    W(Form2)->hide();
     click(Form1->Button2);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 2000));
     std::string expected = c.box;
@@ -413,7 +414,7 @@ class IconButtonsStyle : public QProxyStyle {
 TEST_F(DialogTest, BoxesAreWideEnoughForTheirTitleAndTheirButtonsCarryNoIcon) {
   QApplication::setStyle(new IconButtonsStyle);
   ASSERT_FALSE(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).isNull());
-  click(Form1->RadioGroup1->button(2));  // "Non oso pensarci....": a short message
+  click(W(Form1->RadioGroup1)->button(2));  // "Non oso pensarci....": a short message
   forms::ShowError("x");
   bool dialogButtonIcons = true;
   answerCancel([&](QFileDialog& fd) {

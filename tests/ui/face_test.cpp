@@ -14,7 +14,7 @@
 
 #include "card/card_composer.h"
 #include "forms/controls.h"
-#include "forms/fonts.h"
+#include "forms/qt/qt_fonts.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/cp1252.h"
 #include "outline_fonts.h"
@@ -115,20 +115,20 @@ using FaceTest = UiTest;
 
 TEST_F(FaceTest, ControlsDrawTheirTextWithTheLabelsPixels) {
   const TextCase cases[] = {
-      {"day prompt", "Giorno", []() -> QWidget* { return Form1->ComboBox1; }, comboText, kBlack},
-      {"month prompt", "Mese", []() -> QWidget* { return Form1->ComboBox2; }, comboText, kBlack},
-      {"blood group prompt", "Gruppo Sanguigno", []() -> QWidget* { return Form1->ComboBox3; }, comboText, kBlack},
-      {"edit field", "Kg:", []() -> QWidget* { return Form1->Edit5; }, inside, kBlack},
-      {"photo path", "C:\\windows\\nuvole.bmp", []() -> QWidget* { return Form1->Edit7; }, inside, kBlack},
-      {"radio group caption", "Sex", []() -> QWidget* { return Form1->RadioGroup1; }, groupCaption, kRed},
-      {"radio item", "Femmina", []() -> QWidget* { return Form1->RadioGroup1->button(1); }, radioText, kRed},
-      {"check box", "RH+", []() -> QWidget* { return Form1->CheckBox1; }, radioText, kRed},
-      {"button", "Change...", []() -> QWidget* { return Form1->Button1; }, inside, kBlack},
-      {"generate button", "[>>>>>>>>>Genera<<<<<<<<<]", []() -> QWidget* { return Form1->Button2; }, inside, kBlack},
-      {"preview button", "Chiudi l'anteprima", []() -> QWidget* { return Form2->Button1; }, inside, kBlack},
+      {"day prompt", "Giorno", []() -> QWidget* { return W(Form1->ComboBox1); }, comboText, kBlack},
+      {"month prompt", "Mese", []() -> QWidget* { return W(Form1->ComboBox2); }, comboText, kBlack},
+      {"blood group prompt", "Gruppo Sanguigno", []() -> QWidget* { return W(Form1->ComboBox3); }, comboText, kBlack},
+      {"edit field", "Kg:", []() -> QWidget* { return W(Form1->Edit5); }, inside, kBlack},
+      {"photo path", "C:\\windows\\nuvole.bmp", []() -> QWidget* { return W(Form1->Edit7); }, inside, kBlack},
+      {"radio group caption", "Sex", []() -> QWidget* { return W(Form1->RadioGroup1); }, groupCaption, kRed},
+      {"radio item", "Femmina", []() -> QWidget* { return W(Form1->RadioGroup1)->button(1); }, radioText, kRed},
+      {"check box", "RH+", []() -> QWidget* { return W(Form1->CheckBox1); }, radioText, kRed},
+      {"button", "Change...", []() -> QWidget* { return W(Form1->Button1); }, inside, kBlack},
+      {"generate button", "[>>>>>>>>>Genera<<<<<<<<<]", []() -> QWidget* { return W(Form1->Button2); }, inside, kBlack},
+      {"preview button", "Chiudi l'anteprima", []() -> QWidget* { return W(Form2->Button1); }, inside, kBlack},
   };
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
     QWidget* w = c.widget();
@@ -141,29 +141,29 @@ TEST_F(FaceTest, ControlsDrawTheirTextWithTheLabelsPixels) {
 }
 
 TEST_F(FaceTest, MenusAndDropDownListsDrawTheirTextWithTheLabelsPixels) {
-  QMenuBar* bar = Form1->MainMenu1;
+  QMenuBar* bar = W(Form1->MainMenu1);
   for (forms::MenuItem* m : {Form1->File1, Form1->Help1}) {
-    SCOPED_TRACE(m->text().toStdString());
-    const Seen seen = seenText(bar, bar->actionGeometry(m), kBlack);
-    EXPECT_EQ(differing(seen.ink, labelInk(m->text().toStdString(), false)), 0);
+    SCOPED_TRACE(W(m)->text().toStdString());
+    const Seen seen = seenText(bar, bar->actionGeometry(W(m)), kBlack);
+    EXPECT_EQ(differing(seen.ink, labelInk(W(m)->text().toStdString(), false)), 0);
     EXPECT_EQ(seen.grey, 0);
   }
   // An item of an open menu, and the separator below it, which is a line and no text.
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Form1->File1).center());
-  QMenu* drop = Form1->File1->dropDown();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(W(Form1->File1)).center());
+  QMenu* drop = W(Form1->File1)->dropDown();
   ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->isVisible(); }, 2000));
-  const Seen item = seenText(drop, drop->actionGeometry(Form1->Salvacome1).adjusted(2, 1, -2, -1), kBlack);
+  const Seen item = seenText(drop, drop->actionGeometry(W(Form1->Salvacome1)).adjusted(2, 1, -2, -1), kBlack);
   EXPECT_EQ(differing(item.ink, labelInk("Salva come...", false)), 0);
   EXPECT_EQ(item.grey, 0);
-  EXPECT_TRUE(seenText(drop, drop->actionGeometry(Form1->N1), kBlack).ink.empty()) << "a separator shows no \"-\"";
+  EXPECT_TRUE(seenText(drop, drop->actionGeometry(W(Form1->N1)), kBlack).ink.empty()) << "a separator shows no \"-\"";
   QTest::keyClick(drop, Qt::Key_Escape);
 
   // A row of an open drop-down list.
   forms::ComboBox* box = Form1->ComboBox3;
-  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
-  QAbstractItemView* list = box->view();
+  QTest::mouseClick(W(box), Qt::LeftButton, {}, QPoint(W(box)->width() - 4, W(box)->height() / 2));
+  QAbstractItemView* list = W(box)->view();
   ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
-  const QRect row = list->visualRect(box->model()->index(2, 0));
+  const QRect row = list->visualRect(W(box)->model()->index(2, 0));
   const Seen ab = seenText(list->viewport(), row, kBlack);
   EXPECT_EQ(differing(ab.ink, labelInk("AB", false)), 0);
   EXPECT_EQ(ab.grey, 0);
@@ -187,8 +187,8 @@ TEST_F(FaceTest, MessageBoxesDrawTheirTextWithTheLabelsPixels) {
 }
 
 TEST_F(FaceTest, RadioGroupCaptionSitsOnTheTopLineOfAVisibleFrame) {
-  const QImage shot = Form1->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect g = Form1->RadioGroup1->geometry();
+  const QImage shot = W(Form1)->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect g = W(Form1->RadioGroup1)->geometry();
   ASSERT_EQ(g, QRect(144, 48, 97, 113));
   // The frame's top line, right of the caption: the first row below the group's top that is
   // not black. Its colour stands out on the black window.
@@ -211,7 +211,7 @@ TEST_F(FaceTest, RadioGroupCaptionSitsOnTheTopLineOfAVisibleFrame) {
   EXPECT_NE(shot.pixel(g.left() + 20, top), qRgb(128, 128, 128));
   // Every item lies inside the frame, below its top line.
   for (int i = 0; i < Form1->RadioGroup1->count(); ++i) {
-    const QRect b = Form1->RadioGroup1->button(i)->geometry();
+    const QRect b = W(Form1->RadioGroup1)->button(i)->geometry();
     EXPECT_GT(b.top(), forms::RadioGroup::kFrameTop + 1) << i;
     EXPECT_LT(b.bottom(), g.height() - 2) << i;
     EXPECT_GT(b.left(), 1) << i;
@@ -239,7 +239,7 @@ class FractionalScaleTest : public UiTest {
 // A label's text reaches its edges; a control's frame is kept out.
 Seen seenDevice(QWidget* w, QColor colour) {
   const qreal r = w->devicePixelRatioF();
-  const int margin = dynamic_cast<forms::Label*>(w) ? 0 : 2;
+  const int margin = dynamic_cast<forms::qt::LabelWidget*>(w) ? 0 : 2;
   const QRect logical = w->rect().adjusted(margin, margin, -margin, -margin);
   const QRect device(qRound(logical.x() * r), qRound(logical.y() * r), qRound(logical.width() * r),
                      qRound(logical.height() * r));
@@ -247,9 +247,9 @@ Seen seenDevice(QWidget* w, QColor colour) {
 }
 
 TEST_F(FractionalScaleTest, WindowsScaleInProportionWithTwoColouredText) {
-  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), factor);
-  EXPECT_EQ(Form1->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
-  const QImage client = Form1->client()->grab().toImage();
+  ASSERT_DOUBLE_EQ(W(Form1)->devicePixelRatioF(), factor);
+  EXPECT_EQ(W(Form1)->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
+  const QImage client = W(Form1)->client()->grab().toImage();
   EXPECT_NEAR(client.width(), 346 * factor, 1);
   EXPECT_NEAR(client.height(), 333 * factor, 1);
   struct Case {
@@ -258,9 +258,9 @@ TEST_F(FractionalScaleTest, WindowsScaleInProportionWithTwoColouredText) {
     QColor colour;
   };
   const Case cases[] = {
-      {"edit field", Form1->Edit5, kBlack},     {"combo prompt", Form1->ComboBox3->lineEdit(), kBlack},
-      {"label", Form1->Label5, kRed},           {"radio item", Form1->RadioGroup1->button(2), kRed},
-      {"button", Form1->Button1, kBlack},       {"check box", Form1->CheckBox1, kRed},
+      {"edit field", W(Form1->Edit5), kBlack},     {"combo prompt", W(Form1->ComboBox3)->lineEdit(), kBlack},
+      {"label", W(Form1->Label5), kRed},           {"radio item", W(Form1->RadioGroup1)->button(2), kRed},
+      {"button", W(Form1->Button1), kBlack},       {"check box", W(Form1->CheckBox1), kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,10 +291,10 @@ TEST_F(FractionalScaleTest, ALetterLooksTheSameWhereverItStands) {
   // would come out a column wider than others. Drawn as the controls draw, each one is the same.
   ASSERT_EQ(BitmapFont::regular().advance('s') % 2, 1);
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   Form2->Label6->setCaption("ssssss");
   Form1->Edit5->setText("ssssss");
-  for (QWidget* w : {static_cast<QWidget*>(Form2->Label6), static_cast<QWidget*>(Form1->Edit5)}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{W(Form2->Label6), W(Form1->Edit5)}) {
     SCOPED_TRACE(w->objectName().toStdString());
     const Seen seen = seenDevice(w, kBlack);
     EXPECT_EQ(seen.grey, 0);
@@ -303,13 +303,13 @@ TEST_F(FractionalScaleTest, ALetterLooksTheSameWhereverItStands) {
     for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_EQ(differing(glyphs[i], glyphs[0]), 0) << "letter " << i;
   }
   // The label's letter is the field's letter.
-  EXPECT_EQ(differing(glyphsOf(seenDevice(Form2->Label6, kBlack).ink)[0], glyphsOf(seenDevice(Form1->Edit5, kBlack).ink)[0]), 0);
+  EXPECT_EQ(differing(glyphsOf(seenDevice(W(Form2->Label6), kBlack).ink)[0], glyphsOf(seenDevice(W(Form1->Edit5), kBlack).ink)[0]), 0);
 }
 
 TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
-  const QImage shot = Form2->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
+  const QImage shot = W(Form2)->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const Bitmap& tpl = card::cardTemplate();
   // Right of the photo and below the texts every device pixel is one of the template's pixels
   // next to where it maps: nearest neighbour, never a blend.
@@ -330,10 +330,10 @@ TEST_F(FractionalScaleTest, TheTemplateKeepsItsOwnPixels) {
 
 TEST_F(FractionalScaleTest, AFullNameFarWiderThanTheWindowShowsItsEnd) {
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   // The right-justified name ends at x 323; its last letters look the same however long it is.
   auto end = [] {
-    return Form2->client()->grab(QRect(323 - 40, 64, 40, 13)).toImage().convertToFormat(QImage::Format_RGB32);
+    return W(Form2)->client()->grab(QRect(323 - 40, 64, 40, 13)).toImage().convertToFormat(QImage::Format_RGB32);
   };
   // The two texts differ by a multiple of 4 pixels (99,996 W's), so at a factor in quarters both
   // labels start at the same fraction of a device pixel and the letters fall on the grid alike.
@@ -405,17 +405,17 @@ Points doubled(const Points& ink) {
 }
 
 TEST_F(ScaledFaceTest, ControlsDrawTheLabelsPixelsTwiceAsLarge) {
-  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 2.0);
+  ASSERT_DOUBLE_EQ(W(Form1)->devicePixelRatioF(), 2.0);
   struct Case {
     const char* text;
     QWidget* widget;
     QColor colour;
   };
   const Case cases[] = {
-      {"Gruppo Sanguigno", Form1->ComboBox3->lineEdit(), kBlack},
-      {"Kg:", Form1->Edit5, kBlack},
-      {"Femmina", Form1->RadioGroup1->button(1), kRed},
-      {"Gruppo sanguigno", Form1->Label5, kRed},
+      {"Gruppo Sanguigno", W(Form1->ComboBox3)->lineEdit(), kBlack},
+      {"Kg:", W(Form1->Edit5), kBlack},
+      {"Femmina", W(Form1->RadioGroup1)->button(1), kRed},
+      {"Gruppo sanguigno", W(Form1->Label5), kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -25,26 +25,26 @@ struct EntryCase {
 const EntryCase kEntries[] = {{"F10", Qt::Key_F10}, {"lone Alt", Qt::Key_Alt}};
 
 TEST_F(KeysTest, F10AndALoneAltMoveIntoTheMenuBar) {
-  QMenuBar* bar = Form1->MainMenu1;
-  QMenu* file = Form1->File1->dropDown();
-  QMenu* help = Form1->Help1->dropDown();
+  QMenuBar* bar = W(Form1->MainMenu1);
+  QMenu* file = W(Form1->File1)->dropDown();
+  QMenu* help = W(Form1->Help1)->dropDown();
   for (const EntryCase& c : kEntries) {
     SCOPED_TRACE(c.what);
     Form1->Edit2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit2->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Edit2)->hasFocus(); }, 2000));
     press(c.key);
     // The first menu is highlighted, not yet open; the bar has the keyboard.
-    EXPECT_EQ(bar->activeAction(), Form1->File1);
+    EXPECT_EQ(bar->activeAction(), W(Form1->File1));
     EXPECT_FALSE(file->isVisible());
     EXPECT_TRUE(bar->hasFocus());
     press(Qt::Key_Right);
-    EXPECT_EQ(bar->activeAction(), Form1->Help1);
+    EXPECT_EQ(bar->activeAction(), W(Form1->Help1));
     press(Qt::Key_Left);
-    EXPECT_EQ(bar->activeAction(), Form1->File1);
+    EXPECT_EQ(bar->activeAction(), W(Form1->File1));
     // Enter opens the highlighted menu on its first item; Right goes on to the next menu.
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000)) << "Enter opens File";
-    EXPECT_EQ(file->activeAction(), Form1->Salvacome1);
+    EXPECT_EQ(file->activeAction(), W(Form1->Salvacome1));
     QTest::keyClick(file, Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000)) << "Right moves to Help";
     EXPECT_FALSE(file->isVisible());
@@ -53,7 +53,7 @@ TEST_F(KeysTest, F10AndALoneAltMoveIntoTheMenuBar) {
     ASSERT_TRUE(QTest::qWaitFor([help] { return !help->isVisible(); }, 2000));
     press(Qt::Key_Escape);
     EXPECT_EQ(bar->activeAction(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Form1->Edit2->hasFocus(); }, 2000)) << "the focus goes back";
+    EXPECT_TRUE(QTest::qWaitFor([] { return W(Form1->Edit2)->hasFocus(); }, 2000)) << "the focus goes back";
     EXPECT_TRUE(boxes.empty());
   }
 }
@@ -61,12 +61,12 @@ TEST_F(KeysTest, F10AndALoneAltMoveIntoTheMenuBar) {
 // The bar's item that has the keyboard is drawn highlighted: after F10 or a lone Alt, along the
 // arrows, and after Escape from an open menu; and nothing is once the bar lets the keyboard go.
 TEST_F(KeysTest, TheMenuThatHasTheKeyboardIsDrawnHighlighted) {
-  QMenuBar* bar = Form1->MainMenu1;
+  QMenuBar* bar = W(Form1->MainMenu1);
   const QColor highlight = bar->palette().color(QPalette::Highlight);
   // The share of a menu's place on the bar painted in the highlight colour.
   auto highlighted = [&](forms::MenuItem* menu) {
     const QImage shot = bar->grab().toImage();
-    const QRect r = bar->actionGeometry(menu);
+    const QRect r = bar->actionGeometry(W(menu));
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x) n += shot.pixelColor(x, y) == highlight;
@@ -75,7 +75,7 @@ TEST_F(KeysTest, TheMenuThatHasTheKeyboardIsDrawnHighlighted) {
   for (const EntryCase& c : kEntries) {
     SCOPED_TRACE(c.what);
     Form1->Edit1->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit1->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Edit1)->hasFocus(); }, 2000));
     EXPECT_FALSE(highlighted(Form1->File1));
     press(c.key);
     EXPECT_TRUE(highlighted(Form1->File1));
@@ -84,11 +84,11 @@ TEST_F(KeysTest, TheMenuThatHasTheKeyboardIsDrawnHighlighted) {
     EXPECT_FALSE(highlighted(Form1->File1));
     EXPECT_TRUE(highlighted(Form1->Help1));
     press(Qt::Key_Down);
-    QMenu* help = Form1->Help1->dropDown();
+    QMenu* help = W(Form1->Help1)->dropDown();
     ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000));
     QTest::keyClick(help, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([help] { return !help->isVisible(); }, 2000));
-    EXPECT_EQ(bar->activeAction(), Form1->Help1);
+    EXPECT_EQ(bar->activeAction(), W(Form1->Help1));
     EXPECT_TRUE(highlighted(Form1->Help1)) << "after Escape from the open menu";
     press(Qt::Key_Escape);
     EXPECT_FALSE(highlighted(Form1->Help1));
@@ -100,10 +100,10 @@ TEST_F(KeysTest, F10DownAndEnterRunAMenuCommand) {
   press(Qt::Key_F10);
   press(Qt::Key_Right);
   press(Qt::Key_Down);  // opens Help on its first item, "About..."
-  QMenu* help = Form1->Help1->dropDown();
+  QMenu* help = W(Form1->Help1)->dropDown();
   ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000));
   QTest::keyClick(help, Qt::Key_Down);  // over the separator
-  EXPECT_EQ(help->activeAction(), Form1->Guidainlinea1);
+  EXPECT_EQ(help->activeAction(), W(Form1->Guidainlinea1));
   QTest::keyClick(help, Qt::Key_Return);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Hahaha!!! Siete davvero degli illusi! ^^;");
@@ -116,25 +116,25 @@ TEST_F(KeysTest, EnterAndSpacePressTheFocusedButton) {
     Form2->Close();
     ASSERT_TRUE(focus(Form1));
     Form1->Button2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Button2->hasFocus(); }, 2000));
-    QTest::keyClick(Form1->Button2, key);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form2, 2000)) << "the generate step shows the preview";
+    ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Button2)->hasFocus(); }, 2000));
+    QTest::keyClick(W(Form1->Button2), key);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(W(Form2), 2000)) << "the generate step shows the preview";
   }
   // "Change..." asks for a photo.
   ASSERT_TRUE(focus(Form1));
   Form1->Button1->setFocus();
   bool asked = false;
   answerCancel([&asked](QFileDialog&) { asked = true; });
-  QTest::keyClick(Form1->Button1, Qt::Key_Return);
+  QTest::keyClick(W(Form1->Button1), Qt::Key_Return);
   EXPECT_TRUE(asked);
 }
 
 TEST_F(KeysTest, EnterInAFieldPressesNoButton) {
   Form1->Edit1->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Edit1->hasFocus(); }, 2000));
-  QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Edit1)->hasFocus(); }, 2000));
+  QTest::keyClick(W(Form1->Edit1), Qt::Key_Return);
   QTest::qWait(50);
-  EXPECT_FALSE(Form2->isVisible());
+  EXPECT_FALSE(W(Form2)->isVisible());
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "Unit1.h"
 #include "forms/layout.h"
+#include "forms/qt/qt_peers.h"
 
 namespace kovo::uitest {
 namespace {
@@ -95,10 +96,10 @@ TEST(LayoutRows, RowsWithTheSettingsTheirKindsReadBuildNamedControls) {
   ASSERT_NE(form.Label1, nullptr);
   EXPECT_EQ(form.component("Edit1"), form.Edit1);
   EXPECT_EQ(form.component("Timer1"), form.Timer1);
-  EXPECT_EQ(form.Edit1->objectName().toStdString(), "Edit1");
+  EXPECT_EQ(kovo::forms::qt::widgetOf(*form.Edit1)->objectName().toStdString(), "Edit1");
   EXPECT_EQ(form.Edit1->text(), "Kg:");
   EXPECT_EQ(form.Edit1->maxLength(), 3);
-  EXPECT_EQ(form.Edit1->accessibleName().toStdString(), "Nome");
+  EXPECT_EQ(kovo::forms::qt::widgetOf(*form.Edit1)->accessibleName().toStdString(), "Nome");
   EXPECT_EQ(form.Timer1->interval(), 250);
   EXPECT_FALSE(form.Timer1->isActive());
 }

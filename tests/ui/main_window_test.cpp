@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListView>
 
+#include "forms/qt/qt_dialogs.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -50,10 +51,10 @@ TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurementsInOrd
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
-    const bool before = Form1->Edit8->isVisible();
-    ChangeLog log{Form1->Label10, Form1->Edit8, Form1->Edit9, Form1->Edit10};
+    const bool before = W(Form1->Edit8)->isVisible();
+    ChangeLog log{W(Form1->Label10), W(Form1->Edit8), W(Form1->Edit9), W(Form1->Edit10)};
     boxes.clear();
-    click(Form1->RadioGroup1->button(s.pick));
+    click(W(Form1->RadioGroup1)->button(s.pick));
     EXPECT_EQ(Form1->RadioGroup1->itemIndex(), s.pick);
     if (s.message) {
       ASSERT_EQ(boxes.size(), 1u);
@@ -67,12 +68,12 @@ TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurementsInOrd
       EXPECT_TRUE(boxes.empty());
     }
     EXPECT_EQ(log.entries, s.changes);
-    for (QWidget* w : std::initializer_list<QWidget*>{Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{W(Form1->Edit8), W(Form1->Edit9), W(Form1->Edit10)}) {
       EXPECT_EQ(w->isVisible(), s.measuresAfter);
       EXPECT_EQ(w->isEnabled(), s.measuresAfter);
     }
-    EXPECT_EQ(Form1->Label10->isVisible(), s.measuresAfter);
-    EXPECT_TRUE(Form1->Label10->isEnabled()) << "the heading's enabled state is never touched";
+    EXPECT_EQ(W(Form1->Label10)->isVisible(), s.measuresAfter);
+    EXPECT_TRUE(W(Form1->Label10)->isEnabled()) << "the heading's enabled state is never touched";
   }
 }
 
@@ -88,10 +89,10 @@ TEST_F(MainWindowTest, EntryCheckRefusesFemminaWithoutAllThreeMeasurements) {
       {"", "60", "90", false}, {"90", "", "90", false}, {"90", "60", "90", true},
   };
   Form1->Edit7->setText(writePhoto("p.bmp"));
-  click(Form1->RadioGroup1->button(1));
+  click(W(Form1->RadioGroup1)->button(1));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.m1) + "/" + c.m2 + "/" + c.m3);
-    Form2->hide();
+    W(Form2)->hide();
     ASSERT_TRUE(focus(Form1));
     retype(Form1->Edit8, c.m1);
     retype(Form1->Edit9, c.m2);
@@ -99,27 +100,27 @@ TEST_F(MainWindowTest, EntryCheckRefusesFemminaWithoutAllThreeMeasurements) {
     boxes.clear();
     click(Form1->Button2);
     if (c.preview) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
       EXPECT_TRUE(boxes.empty());
     } else {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, "Non penserai davvero di cavartela con così poco? ^_^");
       EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-      EXPECT_FALSE(Form2->isVisible());
+      EXPECT_FALSE(W(Form2)->isVisible());
     }
   }
 }
 
 TEST_F(MainWindowTest, MeasurementsKeepTheirTextWhileHiddenAndAreNotCheckedForOthers) {
   Form1->Edit7->setText(writePhoto("p.bmp"));
-  click(Form1->RadioGroup1->button(1));
+  click(W(Form1->RadioGroup1)->button(1));
   type(Form1->Edit8, "90");
-  click(Form1->RadioGroup1->button(0));
-  EXPECT_FALSE(Form1->Edit8->isVisible());
+  click(W(Form1->RadioGroup1)->button(0));
+  EXPECT_FALSE(W(Form1->Edit8)->isVisible());
   EXPECT_EQ(Form1->Edit8->text(), "90");
   boxes.clear();
   click(Form1->Button2);  // Edit9 and Edit10 are empty, but only "Femmina" is checked
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -22,8 +22,8 @@ TEST_F(MenuTest, SaveWritesTheCardComposedFromThePreview) {
   retype(Form1->Edit2, "Rossi");
   retype(Form1->Edit3, "Supermario");
   type(Form1->ComboBox1, "31");
-  Form1->ComboBox1->setCurrentIndex(30);
-  Form1->ComboBox2->setCurrentIndex(11);
+  W(Form1->ComboBox1)->setCurrentIndex(30);
+  W(Form1->ComboBox2)->setCurrentIndex(11);
   click(Form1->Button2);
   ASSERT_TRUE(QTest::qWaitFor([] { return Form2->Label3->caption() == "28"; }, 2000));
 
@@ -56,8 +56,8 @@ TEST_F(MenuTest, SaveWritesTheCardComposedFromThePreview) {
   EXPECT_TRUE(saved == card::composeCard(Form2->cardFace()));
   // The hidden composition surface keeps the card and sizes itself to it.
   ASSERT_NE(Form1->Image1->picture().graphic(), nullptr);
-  EXPECT_EQ(Form1->Image1->size(), QSize(361, 210));
-  EXPECT_FALSE(Form1->Image1->isVisible());
+  EXPECT_EQ(W(Form1->Image1)->size(), QSize(361, 210));
+  EXPECT_FALSE(W(Form1->Image1)->isVisible());
 
   // Saving again over the same name replaces the file without a question.
   retype(Form1->Edit3, "Again");
@@ -100,21 +100,21 @@ TEST_F(MenuTest, SaveIntoAMissingFolderShowsTheErrorAndKeepsTheSurface) {
 
 TEST_F(MenuTest, AboutShowsTheCreditsAndOkClosesThem) {
   chooseMenu(Form1->Help1, Form1->About1);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form3, 2000));
-  EXPECT_TRUE(Form1->isVisible()) << "About does not wait: the main window stays usable";
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form3), 2000));
+  EXPECT_TRUE(W(Form1)->isVisible()) << "About does not wait: the main window stays usable";
   EXPECT_EQ(Form3->Label1->caption().rfind("Applicazione creata da ", 0), 0u);
   EXPECT_EQ(Form3->Label3->caption(), "Distribuita dalla...");
   ASSERT_NE(Form3->Image1->picture().graphic(), nullptr);
   EXPECT_EQ(Form3->Image1->picture().width(), 140);
   EXPECT_EQ(Form3->Image1->picture().height(), 189);
-  const QFontInfo ok(Form3->Button1->font());
+  const QFontInfo ok(W(Form3->Button1)->font());
   EXPECT_TRUE(ok.bold());
   EXPECT_EQ(ok.pixelSize(), 27);
   EXPECT_TRUE(ok.family().contains("Comic")) << ok.family().toStdString();
   click(Form3->Button1);
-  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_FALSE(W(Form3)->isVisible());
   chooseMenu(Form1->Help1, Form1->About1);
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(Form3, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(W(Form3), 2000));
 }
 
 TEST_F(MenuTest, HelpOnlyLaughs) {
@@ -129,12 +129,12 @@ TEST_F(MenuTest, HelpOnlyLaughs) {
 TEST_F(MenuTest, MenusHoldTheirItemsAndSeparators) {
   auto texts = [](forms::MenuItem* menu) {
     std::vector<std::string> out;
-    for (QAction* a : menu->dropDown()->actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    for (QAction* a : W(menu)->dropDown()->actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     return out;
   };
   EXPECT_EQ(texts(Form1->File1), (std::vector<std::string>{"Salva come...", "-", "Exit"}));
   EXPECT_EQ(texts(Form1->Help1), (std::vector<std::string>{"About...", "-", "Guida in linea"}));
-  const auto top = Form1->MainMenu1->actions();
+  const auto top = W(Form1->MainMenu1)->actions();
   ASSERT_EQ(top.size(), 2);
   EXPECT_EQ(top[0]->text().toStdString(), "File");
   EXPECT_EQ(top[1]->text().toStdString(), "Help");

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "forms/fonts.h"
+#include "forms/qt/qt_fonts.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -33,7 +33,7 @@ TEST_F(OneFaceTest, AThemesFontsGiveWayToTheWindowsFace) {
   QApplication::setFont(theme, "QMenu");
   QTest::qWait(20);
   EXPECT_EQ(QApplication::font().family().toStdString(), forms::kOutlineFamily);
-  EXPECT_EQ(Form1->File1->dropDown()->font().family().toStdString(), forms::kOutlineFamily);
+  EXPECT_EQ(W(Form1->File1)->dropDown()->font().family().toStdString(), forms::kOutlineFamily);
   QMessageBox box;
   EXPECT_EQ(box.font().family().toStdString(), forms::kOutlineFamily);
   QFileDialog dialog;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <new>
 
-#include "forms/line_edit.h"
+#include "forms/qt/line_edit.h"
 #include "ui_fixture.h"
 
 namespace kovo::uitest {
@@ -49,12 +49,12 @@ struct Entry {
 };
 
 std::vector<Entry> entries() {
-  return {{"Edit1", Form1->Edit1, Form1->Edit1},           {"Edit2", Form1->Edit2, Form1->Edit2},
-          {"Edit4", Form1->Edit4, Form1->Edit4},           {"Edit5", Form1->Edit5, Form1->Edit5},
-          {"Edit6", Form1->Edit6, Form1->Edit6},           {"Edit7", Form1->Edit7, Form1->Edit7},
-          {"ComboBox1", Form1->ComboBox1, Form1->ComboBox1->lineEdit()},
-          {"ComboBox2", Form1->ComboBox2, Form1->ComboBox2->lineEdit()},
-          {"ComboBox3", Form1->ComboBox3, Form1->ComboBox3->lineEdit()}};
+  return {{"Edit1", W(Form1->Edit1), W(Form1->Edit1)},           {"Edit2", W(Form1->Edit2), W(Form1->Edit2)},
+          {"Edit4", W(Form1->Edit4), W(Form1->Edit4)},           {"Edit5", W(Form1->Edit5), W(Form1->Edit5)},
+          {"Edit6", W(Form1->Edit6), W(Form1->Edit6)},           {"Edit7", W(Form1->Edit7), W(Form1->Edit7)},
+          {"ComboBox1", W(Form1->ComboBox1), W(Form1->ComboBox1)->lineEdit()},
+          {"ComboBox2", W(Form1->ComboBox2), W(Form1->ComboBox2)->lineEdit()},
+          {"ComboBox3", W(Form1->ComboBox3), W(Form1->ComboBox3)->lineEdit()}};
 }
 
 class PasteTest : public UiTest {
@@ -82,7 +82,7 @@ TEST_F(PasteTest, EveryEntryTakesTheWholePaste) {
   }
   EXPECT_EQ(Form1->ComboBox1->text().size(), 40'000u);
   EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
-  pasteOver(Form1->Edit3);
+  pasteOver(W(Form1->Edit3));
   EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
 }
 
@@ -90,11 +90,11 @@ TEST_F(PasteTest, EveryEntryTakesTheWholePaste) {
 TEST_F(PasteTest, AShortPasteIsOneUndoStep) {
   retype(Form1->Edit1, "abc");
   QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
-  QTest::keySequence(Form1->Edit1, QKeySequence::Paste);
+  QTest::keySequence(W(Form1->Edit1), QKeySequence::Paste);
   EXPECT_EQ(Form1->Edit1->text(), "abcxyz");
-  QTest::keySequence(Form1->Edit1, QKeySequence::Undo);
+  QTest::keySequence(W(Form1->Edit1), QKeySequence::Undo);
   EXPECT_EQ(Form1->Edit1->text(), "abc");
-  EXPECT_FALSE(Form1->Edit1->drawsTextItself());
+  EXPECT_FALSE(W(Form1->Edit1)->drawsTextItself());
 }
 
 // Qt's line edit laid out and shaped the whole text at every change and paint, and kept an undo
@@ -116,7 +116,7 @@ TEST_F(PasteTest, TwentyMegabytesCostAFewTimesTheText) {
     pasteOver(e.keys);
     QTest::keyClick(e.keys, Qt::Key_End);
     QTest::keyClick(e.keys, Qt::Key_X);
-    (void)Form1->grab();
+    (void)W(Form1)->grab();
   }
   const long growthMb = (statusKb("VmHWM:") - before) / 1024;
   setrlimit(RLIMIT_AS, &old);
@@ -133,21 +133,21 @@ TEST_F(PasteTest, TwentyMegabytesCostAFewTimesTheText) {
 TEST_F(PasteTest, AnEntryThatCannotTakeMoreRefusesItAndKeepsItsText) {
   constexpr qsizetype kChars = 40'000'000;  // 80 MB in UTF-16
   QGuiApplication::clipboard()->setText(pasted(kChars));
-  pasteOver(Form1->Edit1);
-  ASSERT_EQ(Form1->Edit1->QLineEdit::text().size(), kChars);
+  pasteOver(W(Form1->Edit1));
+  ASSERT_EQ(W(Form1->Edit1)->QLineEdit::text().size(), kChars);
   // Room for a little more, not for a text twice as long.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
   rlimit cap = old;
   cap.rlim_cur = static_cast<rlim_t>(statusKb("VmSize:") + 120'000) * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
-  QTest::keyClick(Form1->Edit1, Qt::Key_End);
-  QTest::keySequence(Form1->Edit1, QKeySequence::Paste);
+  QTest::keyClick(W(Form1->Edit1), Qt::Key_End);
+  QTest::keySequence(W(Form1->Edit1), QKeySequence::Paste);
   const std::vector<SeenBox> seen = boxes;
-  const qsizetype kept = Form1->Edit1->QLineEdit::text().size();
+  const qsizetype kept = W(Form1->Edit1)->QLineEdit::text().size();
   // The program carries on: the entry can be emptied and typed into.
-  QTest::keySequence(Form1->Edit1, QKeySequence::SelectAll);
-  QTest::keyClick(Form1->Edit1, Qt::Key_Delete);
+  QTest::keySequence(W(Form1->Edit1), QKeySequence::SelectAll);
+  QTest::keyClick(W(Form1->Edit1), Qt::Key_Delete);
   type(Form1->Edit1, "Mario");
   setrlimit(RLIMIT_AS, &old);
   ASSERT_EQ(seen.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(PasteTest, ALongTextEditsAsAShortOne) {
 // The visible part of a long text looks as Qt's edit shows the same characters, and the cursor
 // keeps in view as it moves.
 TEST_F(PasteTest, ALongTextShowsWhatQtsEditWouldShow) {
-  QLineEdit* le = Form1->Edit2;
+  QLineEdit* le = W(Form1->Edit2);
   const QString longText = pasted(20'000, u'W');
   const struct {
     const char* what;
@@ -270,20 +270,20 @@ TEST_F(PasteTest, ALongTextShowsWhatQtsEditWouldShow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Form1->Edit2->LineEdit::setText(longText);
-    ASSERT_TRUE(Form1->Edit2->drawsTextItself());
+    W(Form1->Edit2)->LineEdit::setText(longText);
+    ASSERT_TRUE(W(Form1->Edit2)->drawsTextItself());
     le->setCursorPosition(c.cursor);
     Form1->Edit1->setFocus();  // no cursor in the pictures
     const QImage longImage = le->grab().toImage();
-    Form1->Edit2->LineEdit::setText(c.shown);
-    ASSERT_FALSE(Form1->Edit2->drawsTextItself());
+    W(Form1->Edit2)->LineEdit::setText(c.shown);
+    ASSERT_FALSE(W(Form1->Edit2)->drawsTextItself());
     le->setCursorPosition(c.shownCursor);
     const QImage shortImage = le->grab().toImage();
     // Input methods are told where the cursor is drawn.
-    Form1->Edit2->LineEdit::setText(longText);
+    W(Form1->Edit2)->LineEdit::setText(longText);
     le->setCursorPosition(c.cursor);
     const QRect longCursor = le->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    Form1->Edit2->LineEdit::setText(c.shown);
+    W(Form1->Edit2)->LineEdit::setText(c.shown);
     le->setCursorPosition(c.shownCursor);
     EXPECT_EQ(longCursor, le->inputMethodQuery(Qt::ImCursorRectangle).toRect());
     EXPECT_TRUE(longImage == shortImage);

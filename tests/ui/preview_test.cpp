@@ -1,7 +1,7 @@
 // The preview window's activation: filling the card, refreshing on a real move of the focus, and
 // keeping the previous card when the photo fails.
 #include "forms/settings.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/bmp_reader.h"
 #include "ui_fixture.h"
@@ -36,7 +36,7 @@ class PreviewTest : public UiTest {
   void generate() {
     click(Form1->Button2);
     // After an error box over it no window may be active, so this only waits.
-    (void)QTest::qWaitFor([this] { return Form2->isActiveWindow() || !boxes.empty(); }, 2000);
+    (void)QTest::qWaitFor([this] { return W(Form2)->isActiveWindow() || !boxes.empty(); }, 2000);
   }
 };
 
@@ -45,20 +45,20 @@ TEST_F(PreviewTest, GenerateShowsThePreviewAndFillsTheCard) {
   retype(Form1->Edit7, photo);
   fillEntries("Mario", "Rossi", "Supermario", "31", "12");
   generate();
-  ASSERT_TRUE(Form2->isVisible());
+  ASSERT_TRUE(W(Form2)->isVisible());
   EXPECT_TRUE(boxes.empty());
   expectTexts({"28", "43", "Supermario", "Mario Rossi"});
   ASSERT_NE(Form2->Image2->picture().graphic(), nullptr);
   EXPECT_EQ(Form2->Image2->picture().width(), 20);
   // Right-justified: the full name keeps its right edge at 323 whatever its length.
-  EXPECT_EQ(Form2->Label7->geometry().right() + 1, 323);
-  EXPECT_EQ(Form2->Label6->x(), 128);
-  EXPECT_EQ(Form2->Label3->x(), 59);
+  EXPECT_EQ(W(Form2->Label7)->geometry().right() + 1, 323);
+  EXPECT_EQ(W(Form2->Label6)->x(), 128);
+  EXPECT_EQ(W(Form2->Label3)->x(), 59);
 }
 
 TEST_F(PreviewTest, NothingSelectedGivesTheCodesOfIndexMinusOne) {
   retype(Form1->Edit7, writePhoto("foto.bmp"));
-  Form1->Edit1->clear();
+  W(Form1->Edit1)->clear();
   generate();
   expectTexts({"245", "88", "", " "});
 }
@@ -85,7 +85,7 @@ TEST_F(PreviewTest, RefreshesWhenTheFocusComesBackFromTheMainWindow) {
 
   // From the About window too.
   Form3->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form3));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form3)));
   retype(Form1->Edit3, "Via About");
   ASSERT_TRUE(focus(Form2));
   EXPECT_EQ(Form2->Label6->caption(), "Via About");
@@ -107,7 +107,7 @@ TEST_F(PreviewTest, RefocusingTheSameWindowDoesNotRefresh) {
   EXPECT_EQ(Form2->Label6->caption(), "");
   // Hiding the preview and showing it again is a move into it.
   Form2->Close();
-  Form1->Button2->click();
+  W(Form1->Button2)->click();
   ASSERT_TRUE(QTest::qWaitFor([] { return Form2->Label6->caption() == "Changed"; }, 2000));
 }
 
@@ -126,12 +126,12 @@ TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form2->Label7->caption().size() == n + 6; }, 2000));
     EXPECT_TRUE(boxes.empty());
     const std::string full = first + " Rossi";
-    EXPECT_EQ(Form2->Label7->width(), font.textWidth(full));
-    EXPECT_EQ(Form2->Label7->geometry().right() + 1, 323);
+    EXPECT_EQ(W(Form2->Label7)->width(), font.textWidth(full));
+    EXPECT_EQ(W(Form2->Label7)->geometry().right() + 1, 323);
     // Painted as the window shows it, and the label's visible part is the text's last 323 pixels.
-    const QImage shot = Form2->client()->grab().toImage();
+    const QImage shot = W(Form2)->client()->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(354, 246));
-    const QImage shown = Form2->Label7->render();
+    const QImage shown = W(Form2->Label7)->render();
     ASSERT_EQ(shown.size(), QSize(323, 13));
     Bitmap end(323, 13, opaque(forms::renderColor(Form2->color())));
     font.draw(end, 323 - font.textWidth(full), 0, full, opaque(clWindowText));
@@ -139,7 +139,7 @@ TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
     for (int y = 0; y < 13; ++y)
       for (int x = 0; x < 323; ++x)
         ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
-    Form2->hide();
+    W(Form2)->hide();
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
     const char* name;
     std::function<void()> managerAfterBox;
   };
-  const Case cases[] = {{"focus nowhere", {}}, {"main window focused", [] { Form1->activateWindow(); }}};
+  const Case cases[] = {{"focus nowhere", {}}, {"main window focused", [] { W(Form1)->activateWindow(); }}};
   retype(Form1->Edit7, dir.file("manca.bmp"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,13 +160,13 @@ TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
     ASSERT_TRUE(focus(Form1));
     click(Form1->Button2);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2, 2000)) << "the focus did not come back to the preview";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000)) << "the focus did not come back to the preview";
     QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeWindow(), Form2);
-    EXPECT_EQ(QApplication::focusWidget(), Form2->Button1);
+    EXPECT_EQ(QApplication::activeWindow(), W(Form2));
+    EXPECT_EQ(QApplication::focusWidget(), W(Form2->Button1));
     afterBox = {};
     click(Form2->Button1);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(W(Form2)->isVisible());
     EXPECT_EQ(boxes.size(), 1u) << "the click brought the error box again";
   }
 }
@@ -178,11 +178,11 @@ TEST_F(PreviewTest, TheShownPreviewKeepsTheFocusAgainstALateChoiceOfTheWindowMan
   retype(Form1->Edit7, writePhoto("foto.bmp"));
   retype(Form1->Edit3, "Primo");
   click(Form1->Button2);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
-  Form1->activateWindow();  // the window manager's late choice: no click, no key
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
+  W(Form1)->activateWindow();  // the window manager's late choice: no click, no key
   QTest::qWait(100);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form2, 2000));
-  EXPECT_EQ(QApplication::activeWindow(), Form2);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
+  EXPECT_EQ(QApplication::activeWindow(), W(Form2));
   ASSERT_TRUE(focus(Form1));  // the user's click
   retype(Form1->Edit3, "Secondo");
   ASSERT_TRUE(focus(Form2));
@@ -217,10 +217,10 @@ TEST_F(PreviewTest, ALongErrorMessageIsWrappedInsideTheScreen) {
 // Every box shows the program's icon, over the windows that have none of their own too.
 TEST_F(PreviewTest, BoxesShowTheProgramsIconOverEveryWindow) {
   for (forms::Form* covered : std::initializer_list<forms::Form*>{Form1, Form2, Form3}) {
-    SCOPED_TRACE(covered->objectName().toStdString());
+    SCOPED_TRACE(W(covered)->objectName().toStdString());
     boxes.clear();
     covered->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(covered, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W(covered), 2000));
     boxes.clear();  // the preview's activation may have shown the default photo's error
     forms::ShowMessage("Hahaha!!! Siete davvero degli illusi! ^^;");
     ASSERT_EQ(boxes.size(), 1u);
@@ -238,16 +238,16 @@ TEST_F(PreviewTest, ShowingAMinimisedWindowRestoresIt) {
   };
   const Case cases[] = {{Form2, [] { click(Form1->Button2); }}, {Form3, [] { Form1->About1Click(nullptr); }}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.window->objectName().toStdString());
+    SCOPED_TRACE(W(c.window)->objectName().toStdString());
     c.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(c.window, 2000));
-    c.window->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.window->isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W(c.window), 2000));
+    W(c.window)->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return W(c.window)->isMinimized(); }, 2000));
     ASSERT_TRUE(focus(Form1));
     c.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.window->isMinimized(); }, 2000)) << "still minimised";
-    EXPECT_TRUE(QTest::qWaitForWindowActive(c.window, 2000));
-    EXPECT_TRUE(c.window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !W(c.window)->isMinimized(); }, 2000)) << "still minimised";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(W(c.window), 2000));
+    EXPECT_TRUE(W(c.window)->isVisible());
   }
   EXPECT_TRUE(boxes.empty());
 }
@@ -269,7 +269,7 @@ TEST_P(PhotoFailureTest, ErrorBoxAndThePreviousTextsStay) {
   retype(Form1->Edit7, path);
   fillEntries("Mario", "Rossi", "Nickname", "3", "3");
   generate();
-  ASSERT_TRUE(Form2->isVisible());
+  ASSERT_TRUE(W(Form2)->isVisible());
   ASSERT_EQ(boxes.size(), 1u);
   const std::string expected = c.boxText.find("%s") == std::string::npos
                                    ? c.boxText
@@ -283,7 +283,7 @@ TEST_P(PhotoFailureTest, ErrorBoxAndThePreviousTextsStay) {
   EXPECT_EQ(Form2->Image2->picture().graphic(), nullptr);
 
   // The box closed: the focus returning to the preview runs nothing again.
-  Form2->activateWindow();
+  W(Form2)->activateWindow();
   QTest::qWait(100);
   EXPECT_EQ(boxes.size(), 1u) << "closing the error box ran the activation again";
 
@@ -300,7 +300,7 @@ TEST_P(PhotoFailureTest, ErrorBoxAndThePreviousTextsStay) {
   ASSERT_TRUE(focus(Form1));
   retype(Form1->Edit7, path);
   fillEntries("X", "Y", "Z", "9", "9");
-  Form2->activateWindow();
+  W(Form2)->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([this] { return boxes.size() == 2; }, 2000));
   expectTexts({"224", "77", "Nickname", "Mario Rossi"});
   EXPECT_EQ(Form2->Image2->picture().graphic(), good);

@@ -17,7 +17,7 @@ QColor qc(Color c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
 
 // The window's client area as painted, at 96 dpi.
 QImage clientImage(forms::Form* f) {
-  return f->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return W(f)->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 using RenderingTest = UiTest;
@@ -32,19 +32,19 @@ TEST_F(RenderingTest, PreviewLabelsShowThePixelsOfTheSavedCard) {
   ASSERT_TRUE(QTest::qWaitFor([] { return Form2->Label6->caption() == "€uro"; }, 2000));
   const Bitmap card = card::composeCard(Form2->cardFace());
   // The nickname label and the card's nickname box: same glyphs, same white box, same size.
-  const QImage nick = Form2->Label6->render();
+  const QImage nick = W(Form2->Label6)->render();
   const int w = BitmapFont::regular().textWidth(utf8ToCp1252("€uro"));
   ASSERT_EQ(nick.width(), w);
   ASSERT_EQ(nick.height(), 13);
   for (int y = 0; y < 13; ++y)
     for (int x = 0; x < w; ++x)
       ASSERT_EQ(nick.pixel(x, y), card.pixel(card::kNicknameAt.x + x, card::kNicknameAt.y + y)) << x << "," << y;
-  EXPECT_EQ(Form2->Label6->width(), w);
+  EXPECT_EQ(W(Form2->Label6)->width(), w);
 }
 
 TEST_F(RenderingTest, PreviewShowsTheTemplateShiftedAndTheWindowColourWhite) {
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   const QImage shot = clientImage(Form2);
   ASSERT_EQ(shot.size(), QSize(354, 246));
   const Bitmap& tpl = card::cardTemplate();
@@ -67,20 +67,20 @@ TEST_F(RenderingTest, MainWindowIsBlackWithRedLabels) {
   EXPECT_EQ(at(shot, 100, 140), QColor(0, 0, 0));
   int red = 0;
   for (int y = 0; y < 13; ++y)
-    for (int x = 16; x < 16 + Form1->Label1->width(); ++x) red += at(shot, x, y) == QColor(255, 0, 0);
+    for (int x = 16; x < 16 + W(Form1->Label1)->width(); ++x) red += at(shot, x, y) == QColor(255, 0, 0);
   EXPECT_GT(red, 20) << "\"Nome\" is drawn in red";
 }
 
 TEST_F(RenderingTest, AnIconPhotoSitsAtItsOwnSizeOverTheTemplate) {
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   // 8 x 8: opaque red, except a transparent left half of the first row.
   Bitmap icon(8, 8, rgb(255, 0, 0));
   for (int x = 0; x < 4; ++x) icon.setPixel(x, 0, Color{0});
   Form2->Image2->setGraphic(std::make_shared<IconGraphic>(icon));
   const QImage shot = clientImage(Form2);
   const Bitmap& tpl = card::cardTemplate();
-  const int ix = Form2->Image2->x(), iy = Form2->Image2->y();
+  const int ix = W(Form2->Image2)->x(), iy = W(Form2->Image2)->y();
   EXPECT_EQ(at(shot, ix + 5, iy + 5), QColor(255, 0, 0));
   EXPECT_EQ(at(shot, ix + 1, iy), qc(tpl.pixel(ix + 1 + 8, iy))) << "transparent icon pixels show the template";
   EXPECT_EQ(at(shot, ix + 20, iy + 20), qc(tpl.pixel(ix + 20 + 8, iy + 20))) << "the icon is not stretched";
@@ -104,12 +104,12 @@ class LineMetafile final : public Graphic {
 
 TEST_F(RenderingTest, AMetafilePhotoShowsWhatLiesBeneathAsTheSavedCardDoes) {
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
   auto photo = std::make_shared<LineMetafile>();
   Form2->Image2->setGraphic(photo);
   const QImage shot = clientImage(Form2);
   const Bitmap& tpl = card::cardTemplate();
-  const QRect area = Form2->Image2->geometry();
+  const QRect area = W(Form2->Image2)->geometry();
   const int mid = area.top() + area.height() / 2;
   int differ = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
@@ -131,7 +131,7 @@ TEST_F(RenderingTest, AStretchedPhotoFillsItsControl) {
   retype(Form1->Edit7, writePhoto("foto.bmp", 4, 4));
   click(Form1->Button2);
   ASSERT_TRUE(QTest::qWaitFor([] { return Form2->Image2->picture().graphic() != nullptr; }, 2000));
-  const QImage img = Form2->Image2->render();
+  const QImage img = W(Form2->Image2)->render();
   ASSERT_EQ(img.size(), QSize(97, 121));
   EXPECT_EQ(img.pixelColor(0, 0), QColor(0, 0, 200));
   EXPECT_EQ(img.pixelColor(96, 120), QColor(36, 24, 200));
@@ -149,11 +149,11 @@ class ScaledTest : public UiTest {
 };
 
 TEST_F(ScaledTest, WindowsScaleInProportionAndStayCrisp) {
-  ASSERT_DOUBLE_EQ(Form1->devicePixelRatioF(), 2.0);
-  EXPECT_EQ(Form1->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
+  ASSERT_DOUBLE_EQ(W(Form1)->devicePixelRatioF(), 2.0);
+  EXPECT_EQ(W(Form1)->client()->size(), QSize(346, 333)) << "layout units stay at 96 dpi";
   Form2->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
-  const QImage shot = Form2->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form2)));
+  const QImage shot = W(Form2)->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shot.size(), QSize(708, 492));
   // Each 2 x 2 block is one colour: nearest-neighbour, no smoothing, over the template and labels.
   int mixed = 0;
@@ -166,8 +166,8 @@ TEST_F(ScaledTest, WindowsScaleInProportionAndStayCrisp) {
   const Bitmap& tpl = card::cardTemplate();
   EXPECT_EQ(shot.pixelColor(2 * 150, 2 * 20), qc(tpl.pixel(158, 20)));
   // Label pixels too: the nickname's text box.
-  const QImage label = Form2->Label6->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(label.size(), 2 * Form2->Label6->size());
+  const QImage label = W(Form2->Label6)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(label.size(), 2 * W(Form2->Label6)->size());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "forms/application.h"
+#include "forms/qt/qt_peers.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(StartLight, TheWindowsShowWithoutLoadingAnyImageFormatPlugin) {
     app.createForm(Form2);
     app.createForm(Form3);
     Form1->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(kovo::forms::qt::widgetOf(*Form1)));
     QApplication::processEvents();
     EXPECT_EQ(loadedImagePlugins(), std::vector<std::string>{});
   }

@@ -34,43 +34,43 @@ TEST_F(StartupTest, WindowsComeInOrderWithTheirLayoutSettings) {
     SCOPED_TRACE(c.name);
     forms::Form* f = c.form();
     EXPECT_EQ(forms[i].get(), f);
-    EXPECT_EQ(f->objectName().toStdString(), c.name);
-    EXPECT_EQ(f->frameGeometry().topLeft(), c.frameAndClient.topLeft());
-    EXPECT_EQ(f->client()->size(), c.frameAndClient.size());
+    EXPECT_EQ(W(f)->objectName().toStdString(), c.name);
+    EXPECT_EQ(W(f)->frameGeometry().topLeft(), c.frameAndClient.topLeft());
+    EXPECT_EQ(W(f)->client()->size(), c.frameAndClient.size());
     EXPECT_EQ(f->caption(), c.caption);
-    EXPECT_EQ(f->isVisible(), c.visibleAtStart);
+    EXPECT_EQ(W(f)->isVisible(), c.visibleAtStart);
   }
-  EXPECT_TRUE(Form2->windowFlags().testFlag(Qt::Tool));
-  EXPECT_TRUE(Form3->windowFlags().testFlag(Qt::Tool));
-  EXPECT_FALSE(Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(W(Form2)->windowFlags().testFlag(Qt::Tool));
+  EXPECT_TRUE(W(Form3)->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(W(Form1)->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   // Not resizable: the window's size is fixed to its client area and menu.
-  EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
-  EXPECT_EQ(Form1->height(), 333 + Form1->MainMenu1->height());
+  EXPECT_EQ(W(Form1)->minimumSize(), W(Form1)->maximumSize());
+  EXPECT_EQ(W(Form1)->height(), 333 + W(Form1->MainMenu1)->height());
 }
 
 // Every window inside the screen's available area, and every control of it reachable: shown in
 // the window, or brought into view by its scroll bars where the window is larger than the screen.
 void expectOnScreenAndReachable(forms::Form* f) {
-  const QRect area = f->screen()->availableGeometry();
-  EXPECT_TRUE(area.contains(f->frameGeometry())) << "window at " << f->frameGeometry().x() << ","
-                                                 << f->frameGeometry().y() << " " << f->frameGeometry().width() << "x"
-                                                 << f->frameGeometry().height() << " on " << area.width() << "x"
+  const QRect area = W(f)->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(W(f)->frameGeometry())) << "window at " << W(f)->frameGeometry().x() << ","
+                                                 << W(f)->frameGeometry().y() << " " << W(f)->frameGeometry().width() << "x"
+                                                 << W(f)->frameGeometry().height() << " on " << area.width() << "x"
                                                  << area.height();
   for (const auto& [name, component] : f->components()) {
-    auto* w = qobject_cast<QWidget*>(component);
-    if (!w || !w->isVisibleTo(f) || w->parentWidget() != f->client()) continue;
+    auto* w = qobject_cast<QWidget*>(Q(component));
+    if (!w || !w->isVisibleTo(W(f)) || w->parentWidget() != W(f)->client()) continue;
     SCOPED_TRACE(name);
     // The part of it the layout puts inside the client area (the preview's background starts
     // left of it), scrolled into view as far as it goes.
-    const QRect part = w->geometry() & f->client()->rect();
-    if (f->scrolled()) {
-      f->scrollArea()->ensureVisible(part.right(), part.bottom(), 1, 1);
-      f->scrollArea()->ensureVisible(part.left(), part.top(), 0, 0);
+    const QRect part = w->geometry() & W(f)->client()->rect();
+    if (W(f)->scrolled()) {
+      W(f)->scrollArea()->ensureVisible(part.right(), part.bottom(), 1, 1);
+      W(f)->scrollArea()->ensureVisible(part.left(), part.top(), 0, 0);
     }
-    const QRect inWindow(f->client()->mapTo(f, part.topLeft()), part.size());
+    const QRect inWindow(W(f)->client()->mapTo(W(f), part.topLeft()), part.size());
     // What the window shows of its client: all of it, or the scroll area's view.
-    const QWidget* view = f->scrolled() ? f->scrollArea()->viewport() : f->client();
-    const QRect shown = QRect(view->mapTo(f, QPoint(0, 0)), view->size()) & f->rect();
+    const QWidget* view = W(f)->scrolled() ? W(f)->scrollArea()->viewport() : W(f)->client();
+    const QRect shown = QRect(view->mapTo(W(f), QPoint(0, 0)), view->size()) & W(f)->rect();
     // A control wider than the view shows as much of itself as the view holds.
     const QRect seen = inWindow & shown;
     EXPECT_GE(seen.width(), std::min(inWindow.width(), shown.width())) << "out of reach at " << inWindow.x();
@@ -82,11 +82,11 @@ void expectOnScreenAndReachable(forms::Form* f) {
 TEST_F(StartupTest, WindowsSitAtTheirLayoutPositionsInsideTheScreen) {
   const std::pair<forms::Form*, QPoint> cases[] = {{Form1, {183, 40}}, {Form2, {175, 116}}, {Form3, {194, 87}}};
   for (const auto& [f, at] : cases) {
-    SCOPED_TRACE(f->objectName().toStdString());
+    SCOPED_TRACE(W(f)->objectName().toStdString());
     f->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 2000));
-    EXPECT_EQ(f->frameGeometry().topLeft(), at);
-    EXPECT_FALSE(f->scrolled());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W(f), 2000));
+    EXPECT_EQ(W(f)->frameGeometry().topLeft(), at);
+    EXPECT_FALSE(W(f)->scrolled());
     expectOnScreenAndReachable(f);
   }
 }
@@ -104,22 +104,22 @@ class ScaledPlacementTest : public UiTest {
 TEST_F(ScaledPlacementTest, EveryWindowIsOnTheScreenAndEveryControlReachable) {
   for (forms::Form* f : {static_cast<forms::Form*>(Form1), static_cast<forms::Form*>(Form2),
                          static_cast<forms::Form*>(Form3)}) {
-    SCOPED_TRACE(f->objectName().toStdString());
+    SCOPED_TRACE(W(f)->objectName().toStdString());
     f->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 2000));
-    const QSize area = f->screen()->availableGeometry().size();
-    const QSize whole(f->client()->width(), f->client()->height() + (f == Form1 ? Form1->MainMenu1->height() : 0));
-    EXPECT_EQ(f->scrolled(), whole.width() > area.width() || whole.height() > area.height());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W(f), 2000));
+    const QSize area = W(f)->screen()->availableGeometry().size();
+    const QSize whole(W(f)->client()->width(), W(f)->client()->height() + (f == Form1 ? W(Form1->MainMenu1)->height() : 0));
+    EXPECT_EQ(W(f)->scrolled(), whole.width() > area.width() || whole.height() > area.height());
     expectOnScreenAndReachable(f);
   }
   // Three times as large (ctest ui.scaled@3), the 800 x 800 screen is 266 pixels across at 96 dpi.
   if (std::atof(std::getenv("KOVO_EXPECT_SCALE")) >= 3) {
-    EXPECT_TRUE(Form1->scrolled());
-    EXPECT_TRUE(Form3->scrolled());
+    EXPECT_TRUE(W(Form1)->scrolled());
+    EXPECT_TRUE(W(Form3)->scrolled());
   }
   // The generate button, brought into view, shows the preview.
   retype(Form1->Edit7, writePhoto("foto.bmp"));
-  if (Form1->scrolled()) Form1->scrollArea()->ensureWidgetVisible(Form1->Button2);
+  if (W(Form1)->scrolled()) W(Form1)->scrollArea()->ensureWidgetVisible(W(Form1->Button2));
   click(Form1->Button2);
   EXPECT_TRUE(QTest::qWaitFor([] { return Form2->Image2->picture().graphic() != nullptr; }, 2000));
 }
@@ -177,16 +177,16 @@ TEST_F(StartupTest, MainWindowEntriesStartAsTheLayoutSays) {
   EXPECT_EQ(Form1->Edit6->text(), "cm:");
   EXPECT_EQ(Form1->Edit7->text(), "C:\\windows\\nuvole.bmp");
   EXPECT_EQ(Form1->RadioGroup1->itemIndex(), 0);
-  EXPECT_EQ(Form1->RadioGroup1->title().toStdString(), "Sex");
-  EXPECT_FALSE(Form1->CheckBox1->isChecked());
-  EXPECT_EQ(Form1->CheckBox1->text().toStdString(), "RH+");
-  EXPECT_EQ(Form1->Button2->text().toStdString(), "[>>>>>>>>>Genera<<<<<<<<<]");
-  EXPECT_FALSE(Form1->Image1->isVisible());
+  EXPECT_EQ(W(Form1->RadioGroup1)->title().toStdString(), "Sex");
+  EXPECT_FALSE(W(Form1->CheckBox1)->isChecked());
+  EXPECT_EQ(W(Form1->CheckBox1)->text().toStdString(), "RH+");
+  EXPECT_EQ(W(Form1->Button2)->text().toStdString(), "[>>>>>>>>>Genera<<<<<<<<<]");
+  EXPECT_FALSE(W(Form1->Image1)->isVisible());
   for (auto* e : {Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
-    EXPECT_FALSE(e->isVisible());
-    EXPECT_FALSE(e->isEnabled());
+    EXPECT_FALSE(W(e)->isVisible());
+    EXPECT_FALSE(W(e)->isEnabled());
   }
-  EXPECT_FALSE(Form1->Label10->isVisible());
+  EXPECT_FALSE(W(Form1->Label10)->isVisible());
   EXPECT_EQ(Form1->Label10->caption(), "Misure:");
 }
 
@@ -201,9 +201,9 @@ TEST_F(StartupTest, ComboBoxesShowAPromptThatIsNoItem) {
     SCOPED_TRACE(c.prompt);
     EXPECT_EQ(c.box->text(), c.prompt);
     EXPECT_EQ(c.box->itemIndex(), -1);
-    EXPECT_EQ(c.box->count(), c.items);
-    EXPECT_EQ(c.box->maxVisibleItems(), 8);
-    EXPECT_TRUE(c.box->isEditable());
+    EXPECT_EQ(W(c.box)->count(), c.items);
+    EXPECT_EQ(W(c.box)->maxVisibleItems(), 8);
+    EXPECT_TRUE(W(c.box)->isEditable());
   }
 }
 
@@ -218,16 +218,16 @@ TEST_F(StartupTest, OnlyTheListSelectsAnItemNeverTypedText) {
     int index;
   };
   const std::vector<Step> steps = {
-      {"type an item's text", [day] { day->clearEditText(); type(day, "5"); }, "5", -1},
-      {"leave with Tab", [day] { QTest::keyClick(day, Qt::Key_Tab); }, "5", -1},
-      {"press Enter", [day] { day->setFocus(); QTest::keyClick(day, Qt::Key_Return); }, "5", -1},
+      {"type an item's text", [day] { W(day)->clearEditText(); type(day, "5"); }, "5", -1},
+      {"leave with Tab", [day] { QTest::keyClick(W(day), Qt::Key_Tab); }, "5", -1},
+      {"press Enter", [day] { day->setFocus(); QTest::keyClick(W(day), Qt::Key_Return); }, "5", -1},
       {"pick it from the list", [day] { pickFromList(day, "5"); }, "5", 4},
-      {"type over it", [day] { day->lineEdit()->selectAll(); type(day, "31"); }, "31", -1},
-      {"leave with Tab", [day] { QTest::keyClick(day, Qt::Key_Tab); }, "31", -1},
+      {"type over it", [day] { W(day)->lineEdit()->selectAll(); type(day, "31"); }, "31", -1},
+      {"leave with Tab", [day] { QTest::keyClick(W(day), Qt::Key_Tab); }, "31", -1},
       {"pick the same item again", [day] { pickFromList(day, "5"); }, "5", 4},
-      {"arrow down", [day] { day->setFocus(); QTest::keyClick(day, Qt::Key_Down); }, "6", 5},
-      {"add a character", [day] { day->lineEdit()->end(false); type(day, "0"); }, "60", -1},
-      {"the program selects", [day] { day->setCurrentIndex(29); }, "30", 29},
+      {"arrow down", [day] { day->setFocus(); QTest::keyClick(W(day), Qt::Key_Down); }, "6", 5},
+      {"add a character", [day] { W(day)->lineEdit()->end(false); type(day, "0"); }, "60", -1},
+      {"the program selects", [day] { W(day)->setCurrentIndex(29); }, "30", 29},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -235,7 +235,7 @@ TEST_F(StartupTest, OnlyTheListSelectsAnItemNeverTypedText) {
     EXPECT_EQ(day->text(), s.shown);
     EXPECT_EQ(day->itemIndex(), s.index);
   }
-  EXPECT_EQ(day->count(), 31) << "typed text must not become an item";
+  EXPECT_EQ(W(day)->count(), 31) << "typed text must not become an item";
 }
 
 TEST_F(StartupTest, OnlyTheNicknameHasALengthLimit) {
@@ -247,7 +247,7 @@ TEST_F(StartupTest, OnlyTheNicknameHasALengthLimit) {
   const std::string longText(40000, 'W');
   for (forms::Edit* e : {Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7,
                          Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
-    SCOPED_TRACE(e->objectName().toStdString());
+    SCOPED_TRACE(W(e)->objectName().toStdString());
     e->setText(longText);
     EXPECT_EQ(e->text().size(), longText.size());
   }
@@ -289,12 +289,12 @@ TEST_F(StartupTest, TabOrderFollowsTheLayoutAndSkipsHiddenFields) {
     }
     return seen;
   };
-  auto seen = tabFrom(Form1->Edit1, 14);
+  auto seen = tabFrom(W(Form1->Edit1), 14);
   const std::vector<QWidget*> expected = {
-      Form1->Edit1,     Form1->Edit2,     Form1->Edit3,     Form1->RadioGroup1->button(0),
-      Form1->ComboBox1, Form1->ComboBox2, Form1->Edit4,     Form1->Edit5,
-      Form1->Edit6,     Form1->ComboBox3, Form1->CheckBox1, Form1->Edit7,
-      Form1->Button1,   Form1->Button2,   Form1->Edit1};
+      W(Form1->Edit1),     W(Form1->Edit2),     W(Form1->Edit3),     W(Form1->RadioGroup1)->button(0),
+      W(Form1->ComboBox1), W(Form1->ComboBox2), W(Form1->Edit4),     W(Form1->Edit5),
+      W(Form1->Edit6),     W(Form1->ComboBox3), W(Form1->CheckBox1), W(Form1->Edit7),
+      W(Form1->Button1),   W(Form1->Button2),   W(Form1->Edit1)};
   // A combo box's focus sits on its line edit.
   for (auto*& w : seen)
     if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
@@ -306,20 +306,20 @@ TEST_F(StartupTest, TabOrderFollowsTheLayoutAndSkipsHiddenFields) {
 TEST_F(StartupTest, EveryControlHasAnAccessibleName) {
   for (const auto& form : forms::Application::instance().forms()) {
     for (const auto& [name, object] : form->components()) {
-      auto* w = qobject_cast<QWidget*>(object);
+      auto* w = qobject_cast<QWidget*>(Q(object));
       if (!w || qobject_cast<QMenuBar*>(w)) continue;
-      EXPECT_FALSE(w->accessibleName().isEmpty()) << form->objectName().toStdString() << "." << name;
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << form->name() << "." << name;
     }
   }
   struct Case {
     QWidget* w;
     const char* name;
   };
-  for (const Case& c : {Case{Form1->Edit1, "Nome"}, Case{Form1->Edit2, "Cognome"}, Case{Form1->Edit3, "Nick Jappo"},
-                        Case{Form1->ComboBox1, "Data di nascita giorno"}, Case{Form1->ComboBox2, "Data di nascita mese"},
-                        Case{Form1->Edit4, "Anno"}, Case{Form1->Edit7, "Foto"}, Case{Form1->Edit9, "Misure: 2"},
-                        Case{Form1->ComboBox3, "Gruppo sanguigno"}, Case{Form1->RadioGroup1, "Sex"},
-                        Case{Form1->RadioGroup1->button(1), "Sex: Femmina"}, Case{Form3->Button1, "Ok"}}) {
+  for (const Case& c : {Case{W(Form1->Edit1), "Nome"}, Case{W(Form1->Edit2), "Cognome"}, Case{W(Form1->Edit3), "Nick Jappo"},
+                        Case{W(Form1->ComboBox1), "Data di nascita giorno"}, Case{W(Form1->ComboBox2), "Data di nascita mese"},
+                        Case{W(Form1->Edit4), "Anno"}, Case{W(Form1->Edit7), "Foto"}, Case{W(Form1->Edit9), "Misure: 2"},
+                        Case{W(Form1->ComboBox3), "Gruppo sanguigno"}, Case{W(Form1->RadioGroup1), "Sex"},
+                        Case{W(Form1->RadioGroup1)->button(1), "Sex: Femmina"}, Case{W(Form3->Button1), "Ok"}}) {
     EXPECT_EQ(c.w->accessibleName().toStdString(), c.name) << c.w->objectName().toStdString();
   }
 }
@@ -331,7 +331,7 @@ TEST_F(StartupTest, AboutCreditsStayClearOfTheLogo) {
                           Form3->Label7}) {
     SCOPED_TRACE(l->caption());
     EXPECT_FALSE(l->caption().empty());
-    EXPECT_LE(l->x() + l->width() + kGap, Form3->Image1->x());
+    EXPECT_LE(W(l)->x() + W(l)->width() + kGap, W(Form3->Image1)->x());
   }
 }
 
@@ -352,17 +352,17 @@ TEST_F(StartupTest, ExitEndsTheEventLoop) {
   EXPECT_FALSE(watchdog);
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(forms::Application::instance().terminated());
-  EXPECT_FALSE(Form1->isVisible());
+  EXPECT_FALSE(W(Form1)->isVisible());
 }
 
 TEST_F(StartupTest, ClosingASecondaryWindowOnlyHidesIt) {
   Form3->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form3));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form3)));
   Form3->Close();
-  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_FALSE(W(Form3)->isVisible());
   EXPECT_FALSE(forms::Application::instance().terminated());
   Form3->Show();
-  EXPECT_TRUE(Form3->isVisible());
+  EXPECT_TRUE(W(Form3)->isVisible());
 }
 
 }  // namespace

@@ -25,10 +25,27 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "forms/application.h"
+#include "forms/qt/qt_application.h"
+#include "forms/qt/qt_peers.h"
 #include "graphics/bmp_writer.h"
 #include "temp_dir.h"
 
 namespace kovo::uitest {
+
+// The Qt widget of a window or control of the program (its peer in the Qt backend).
+using forms::qt::widgetOf;
+template <class T>
+auto* W(T* neutral) {
+  return widgetOf(*neutral);
+}
+// The Qt object of any component (null for one without: a file dialog).
+inline QObject* Q(forms::Object* o) {
+  if (auto* form = dynamic_cast<forms::Form*>(o)) return widgetOf(*form);
+  if (auto* control = dynamic_cast<forms::Control*>(o)) return forms::qt::anyWidgetOf(*control);
+  if (auto* item = dynamic_cast<forms::MenuItem*>(o)) return widgetOf(*item);
+  if (auto* timer = dynamic_cast<forms::Timer*>(o)) return widgetOf(*timer);
+  return nullptr;
+}
 
 inline constexpr const char* kTitle = "Kovo Card Generator v2.0";
 
@@ -68,7 +85,7 @@ class UiTest : public ::testing::Test {
     app_->createForm(Form3);
     forms::setModalHook([this](QDialog& d) { answer(d); });
     Form1->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W(Form1)));
   }
 
   void TearDown() override {
@@ -102,12 +119,12 @@ class UiTest : public ::testing::Test {
       const bool onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
       const auto iconImage = [](const QIcon& i) { return i.pixmap(QSize(32, 32)).toImage(); };
       const bool programIcon = Form1 && !box->windowIcon().isNull() &&
-                               iconImage(box->windowIcon()) == iconImage(Form1->windowIcon());
+                               iconImage(box->windowIcon()) == iconImage(W(Form1)->windowIcon());
       QString text = box->text();
       text.remove(QChar(0x2028));  // the breaks of the lines shown
       boxes.push_back({box->windowTitle().toStdString(), text.toStdString(), box->icon(),
                        static_cast<int>(box->buttons().size()), std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
-                       Form1 && Form1->Edit8->isVisible(), box->width(), icons, int(lines.size()), shown, onScreen,
+                       Form1 && W(Form1->Edit8)->isVisible(), box->width(), icons, int(lines.size()), shown, onScreen,
                        programIcon});
       QAbstractButton* ok = box->button(QMessageBox::Ok);
       if (ok) QTest::mouseClick(ok, Qt::LeftButton);
@@ -180,28 +197,31 @@ class UiTest : public ::testing::Test {
   }
 
   static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static void click(forms::Control* c) { click(forms::qt::anyWidgetOf(*c)); }
   static void type(QWidget* w, const std::string& text) {
     QTest::keyClicks(w, QString::fromStdString(text));
   }
+  static void type(forms::Control* c, const std::string& text) { type(forms::qt::anyWidgetOf(*c), text); }
   static void retype(QLineEdit* w, const std::string& text) {
     w->clear();
     type(w, text);
   }
+  static void retype(forms::Edit* e, const std::string& text) { retype(W(e), text); }
 
   // Opens `menu` on the main menu with the mouse and clicks `item`.
   static void chooseMenu(forms::MenuItem* menu, forms::MenuItem* item) {
-    QMenuBar* bar = Form1->MainMenu1;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
-    QMenu* drop = menu->dropDown();
+    QMenuBar* bar = W(Form1->MainMenu1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(W(menu)).center());
+    QMenu* drop = W(menu)->dropDown();
     ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->isVisible(); }, 2000)) << "menu did not open";
     // A menu opened by a click has nothing highlighted: Down goes to the first item.
     int steps = 0;
     for (QAction* a : drop->actions()) {
       if (!a->isSeparator()) ++steps;
-      if (a == item) break;
+      if (a == W(item)) break;
     }
     for (int i = 0; i < steps; ++i) QTest::keyClick(drop, Qt::Key_Down);
-    ASSERT_EQ(drop->activeAction(), item);
+    ASSERT_EQ(drop->activeAction(), W(item));
     QTest::keyClick(drop, Qt::Key_Return);
   }
 
@@ -218,6 +238,7 @@ class UiTest : public ::testing::Test {
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000)) << "the list did not close";
   }
+  static void pickFromList(forms::ComboBox* box, const std::string& text) { pickFromList(W(box), text); }
 
   // Moves the focus to `w` as a click on another window of the program would: the press, then
   // the window manager's activation.
@@ -227,6 +248,8 @@ class UiTest : public ::testing::Test {
     w->activateWindow();
     return QTest::qWaitForWindowActive(w, 2000);
   }
+  static bool focus(forms::Form* form) { return focus(W(form)); }
+  static bool focus(forms::Control* c) { return focus(forms::qt::anyWidgetOf(*c)); }
 
   // A small photo: a coloured pattern saved as a 24-bit BMP.
   std::string writePhoto(const std::string& name, int w = 20, int h = 30) {

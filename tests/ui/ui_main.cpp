@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/application.h"
+#include "forms/qt/qt_application.h"
 
 namespace {
 QtMessageHandler g_fallback = nullptr;
