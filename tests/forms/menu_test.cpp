@@ -192,6 +192,7 @@ TEST_F(MenuTest, TextsOfAnyScriptSurviveFromTheKeysToTheCard) {
     d.answerNextDialog(target);
     d.chooseMenu(*Form1->File1, *Form1->Salvacome1);
     ASSERT_TRUE(d.boxes.empty());
+    ASSERT_TRUE(std::filesystem::exists(target));
     card::CardFace expected;
     expected.dayCode = "245";
     expected.monthCode = "88";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "driver.h"
 #include "forms/application.h"
@@ -415,11 +416,23 @@ class Win32Driver : public Driver {
     if (code == HCBT_ACTIVATE && g_driver) {
       HWND w = reinterpret_cast<HWND>(wp);
       if (classOf(w) == L"#32770" && !(::GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) && g_driver->answered_ != w) {
+        // Answered from the dialog's own loop, once its controls are made and filled.
         g_driver->answered_ = w;
-        g_driver->answer(w);
+        const UINT_PTR id = ::SetTimer(nullptr, 0, 1, &Win32Driver::answerLater);
+        g_driver->pending_[id] = w;
       }
     }
     return ::CallNextHookEx(nullptr, code, wp, lp);
+  }
+
+  static void CALLBACK answerLater(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (!g_driver) return;
+    const auto it = g_driver->pending_.find(id);
+    if (it == g_driver->pending_.end()) return;
+    const HWND dialog = it->second;
+    g_driver->pending_.erase(it);
+    if (::IsWindow(dialog)) g_driver->answer(dialog);
   }
 
   void answer(HWND dialog) {
@@ -440,12 +453,18 @@ class Win32Driver : public Driver {
     }
     SeenBox seen;
     seen.title = textOf(dialog);
-    seen.text = textOf(::GetDlgItem(dialog, kBoxTextId));
+    // The text's control: Windows' id, or else the static control with the longest text.
+    if (HWND t = ::GetDlgItem(dialog, kBoxTextId)) seen.text = textOf(t);
     seen.icon = BoxIcon::None;
-    static const HICON error = ::LoadIconW(nullptr, IDI_ERROR);
+    static const HICON error = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32513));  // IDI_ERROR
     for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
       const std::wstring cls = classOf(c);
       if (lstrcmpiW(cls.c_str(), L"Button") == 0 && ::IsWindowVisible(c)) ++seen.buttons;
+      if (lstrcmpiW(cls.c_str(), L"Static") == 0 && (::GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON &&
+          !::GetDlgItem(dialog, kBoxTextId)) {
+        const std::string t = textOf(c);
+        if (t.size() > seen.text.size()) seen.text = t;
+      }
       if (lstrcmpiW(cls.c_str(), L"Static") == 0 && (::GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
           ::IsWindowVisible(c)) {
         const auto icon = reinterpret_cast<HICON>(::SendMessageW(c, STM_GETICON, 0, 0));
@@ -459,6 +478,7 @@ class Win32Driver : public Driver {
 
   HHOOK hook_ = nullptr;
   HWND answered_ = nullptr;
+  std::map<UINT_PTR, HWND> pending_;
   bool menuKeysPending_ = false;
 };
 
