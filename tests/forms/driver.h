@@ -65,6 +65,9 @@ class Driver {
   // Moves into `form` as a click in it does when another window of the program was active;
   // true once it is the active window.
   virtual bool activate(forms::Form& form) = 0;
+  // The user goes to a window of another program and comes back to `form` (Alt+Tab, say):
+  // no move between the program's windows. True once `form` is active again.
+  virtual bool returnFromElsewhere(forms::Form& form) = 0;
   // Opens `menu` of the window's menu bar with the mouse and chooses `item` in it.
   virtual void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) = 0;
 

@@ -103,6 +103,38 @@ TEST_F(PreviewTest, ClosingAndShowingAgainIsAMoveIntoIt) {
   EXPECT_EQ(d.text(*Form2->Label6), "Secondo");
 }
 
+// Another program's window in between is no move between the program's windows.
+TEST_F(PreviewTest, ComingBackFromAnotherProgramDoesNotRefresh) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  generate();
+  ASSERT_EQ(d.text(*Form2->Label6), "");
+  Form1->Edit3->setText("Changed");
+  d.settle(500);  // the user looks at the card a while before going elsewhere
+  ASSERT_TRUE(d.returnFromElsewhere(*Form2));
+  d.settle(50);
+  EXPECT_EQ(d.text(*Form2->Label6), "");
+  // From the main window it does.
+  ASSERT_TRUE(d.activate(*Form1));
+  ASSERT_TRUE(d.activate(*Form2));
+  EXPECT_EQ(d.text(*Form2->Label6), "Changed");
+  EXPECT_TRUE(d.boxes.empty());
+}
+
+// After the error box the preview is still the window the focus was last in: a visit to another
+// program, once the box is long gone, runs nothing either; a move from the main window tries again.
+TEST_F(PreviewTest, AfterTheErrorBoxComingBackFromAnotherProgramDoesNotRefresh) {
+  d.retype(*Form1->Edit7, dir.file("manca.bmp"));
+  generate();
+  ASSERT_EQ(d.boxes.size(), 1u);
+  d.settle(500);  // the user reads the box, closes it, and goes elsewhere
+  ASSERT_TRUE(d.returnFromElsewhere(*Form2));
+  d.settle(50);
+  EXPECT_EQ(d.boxes.size(), 1u) << "coming back from another program ran the activation";
+  ASSERT_TRUE(d.activate(*Form1));
+  ASSERT_TRUE(d.activate(*Form2));
+  EXPECT_TRUE(d.waitFor([this] { return d.boxes.size() == 2; }, 2000)) << "a move from the main window tries again";
+}
+
 // The card's labels are painted from our own pixels: the window shows exactly what the neutral
 // part drew for the full name, at its place.
 TEST_F(PreviewTest, TheWindowShowsTheLabelsPixels) {

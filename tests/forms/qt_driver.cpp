@@ -130,6 +130,15 @@ class QtDriver : public Driver {
     w->activateWindow();
     return QTest::qWaitForWindowActive(w, 2000);
   }
+  bool returnFromElsewhere(forms::Form& form) override {
+    QWidget elsewhere;  // a window that is none of the program's forms
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    if (!QTest::qWaitForWindowActive(&elsewhere, 2000)) return false;
+    widgetOf(form)->activateWindow();
+    return QTest::qWaitForWindowActive(widgetOf(form), 2000);
+  }
   void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) override {
     QMenuBar* bar = widgetOf(menu.bar());
     QAction* menuAction = widgetOf(menu);

@@ -169,6 +169,22 @@ class Win32Driver : public Driver {
     ::SetActiveWindow(w);
     return waitFor([w] { return ::GetActiveWindow() == w; }, 2000);
   }
+  bool returnFromElsewhere(forms::Form& form) override {
+    flush();
+    // A window that is none of the program's forms stands for the other program's.
+    HWND elsewhere = ::CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50,
+                                       nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetForegroundWindow(elsewhere);
+    ::SetActiveWindow(elsewhere);
+    const bool away = waitFor([elsewhere] { return ::GetActiveWindow() == elsewhere; }, 2000);
+    HWND w = formWindowOf(form);
+    ::SetForegroundWindow(w);
+    ::SetActiveWindow(w);
+    const bool back = waitFor([w] { return ::GetActiveWindow() == w; }, 2000);
+    ::DestroyWindow(elsewhere);
+    flush();
+    return away && back;
+  }
   void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) override {
     flush();
     HWND w = formWindowOf(menu.form());
