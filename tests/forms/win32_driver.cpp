@@ -511,6 +511,12 @@ Driver& Driver::instance() {
 }
 
 std::unique_ptr<BackendKeeper> startTestBackend(int& argc, char** argv) {
+  // A desktop of this process's own: the foreground window and the focus are per desktop, so
+  // test programs run side by side do not take them from each other.
+  const std::wstring name = L"kovo-forms-" + std::to_wstring(::GetCurrentProcessId());
+  if (HDESK desk = ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr)) {
+    if (!::SetThreadDesktop(desk)) std::fprintf(stderr, "forms_tests: no desktop of its own (%lu)\n", ::GetLastError());
+  }
   auto keeper = std::make_unique<Win32Keeper>();
   keeper->run_ = forms::startBackend(argc, argv);
   (void)Driver::instance();  // answers the boxes from now on
