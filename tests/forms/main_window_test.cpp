@@ -181,6 +181,14 @@ TEST_F(MainWindowTest, ChangePutsTheChosenFileIntoThePhotoPathAndCancelLeavesIt)
   EXPECT_EQ(d.text(*Form1->Edit7), photo);
   EXPECT_EQ(Form1->Edit7->text(), photo);
   EXPECT_TRUE(d.boxes.empty());
+  // Any name typed is taken, that of no file too; the preview's load then fails.
+  const std::string missing = dir.file("non-esiste.bmp");
+  d.answerNextDialog(missing);
+  d.click(*Form1->Button1);
+  EXPECT_EQ(d.text(*Form1->Edit7), missing);
+  d.click(*Form1->Button2);
+  ASSERT_TRUE(d.waitFor([this] { return !d.boxes.empty(); }, 2000));
+  EXPECT_EQ(d.boxes[0].text, "Cannot open file " + missing + ".");
 }
 
 TEST_F(MainWindowTest, CaptionAlternatesOnTheTimer) {

@@ -70,8 +70,10 @@ TEST_F(MenuTest, SaveWritesTheCardOfThePreviewsLastActivation) {
 TEST_F(MenuTest, SaveBeforeAnyPreviewWritesTheInitialCardAndCancelWritesNothing) {
   d.answerNextDialog(std::nullopt);
   d.chooseMenu(*Form1->File1, *Form1->Salvacome1);
+  EXPECT_EQ(d.dialogsSeen, 1);
   EXPECT_TRUE(dir.entries().empty());
   EXPECT_TRUE(d.boxes.empty());
+  EXPECT_NE(Form1->Image1->picture().graphic(), nullptr) << "the card is composed before the dialog";
   const std::string target = dir.file("nuova.bmp");
   d.answerNextDialog(target);
   d.chooseMenu(*Form1->File1, *Form1->Salvacome1);

@@ -159,6 +159,41 @@ TEST_F(PreviewTest, TheWindowShowsTheLabelsPixels) {
   }
 }
 
+// A full name wider than any bitmap may be (7,000 "W" are 77,000 pixels): the window shows its
+// right end, up to the label's right edge at 323, and nothing fails in a paint.
+TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  const BitmapFont& font = BitmapFont::regular();
+  for (std::size_t n : {std::size_t{8000}, std::size_t{100000}}) {
+    SCOPED_TRACE(n);
+    const std::string first(n, 'W');
+    Form1->Edit1->setText(first);  // pasted, say
+    Form1->Edit2->setText("Rossi");
+    ASSERT_TRUE(d.activate(*Form1));
+    d.click(*Form1->Button2);
+    ASSERT_TRUE(d.waitFor([&] { return d.text(*Form2->Label7).size() == n + 6; }, 2000));
+    EXPECT_TRUE(d.boxes.empty());
+    const std::string full = first + " Rossi";
+    EXPECT_EQ(Form2->Label7->box().width, font.textWidth(full));
+    EXPECT_EQ(Form2->Label7->box().left + Form2->Label7->box().width, 323);
+    // On the screen: the text's last 323 pixels, on the label's colour, but where the photo (made
+    // after the label) lies over it.
+    const forms::Box photo = Form2->Image2->box();
+    const Bitmap shot = d.grab(*Form2);
+    ASSERT_EQ(shot.width(), 354);
+    ASSERT_EQ(shot.height(), 246);
+    Bitmap end(323, 13, opaque(Form2->Label7->backColor()));
+    font.draw(end, 323 - font.textWidth(full), 0, full, opaque(Form2->Label7->fontColor()));
+    const int top = Form2->Label7->box().top;
+    int differ = 0;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 323; ++x)
+        if (x < photo.left || x >= photo.left + photo.width) differ += opaque(shot.pixel(x, top + y)) != end.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    Form2->Close();
+  }
+}
+
 // After the error box of a bad photo the focus is back in the preview, where it was, so one
 // click on "Chiudi l'anteprima" closes it.
 TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
