@@ -21,7 +21,7 @@
 namespace kovo::formstest {
 
 // The keys the tests press.
-enum class Key { Enter, Escape, Tab, BackTab, Space, F10, Alt, Left, Right, Up, Down, Home, End, Backspace };
+enum class Key { Enter, KeypadEnter, Escape, Tab, BackTab, Space, F10, Alt, Left, Right, Up, Down, Home, End, Backspace };
 
 enum class BoxIcon { None, Error, Other };
 
@@ -68,6 +68,12 @@ class Driver {
   // The user goes to a window of another program and comes back to `form` (Alt+Tab, say):
   // no move between the program's windows. True once `form` is active again.
   virtual bool returnFromElsewhere(forms::Form& form) = 0;
+  // The window manager, on its own, activates `form` (no click, no key): what some do late, in
+  // answer to a box or dialog that closed before.
+  virtual void managerActivates(forms::Form& form) = 0;
+  // The user minimises the window with its title bar's button.
+  virtual void minimize(forms::Form& form) = 0;
+  virtual bool minimized(const forms::Form& form) = 0;
   // Opens `menu` of the window's menu bar with the mouse and chooses `item` in it.
   virtual void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) = 0;
 

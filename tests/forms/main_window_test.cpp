@@ -285,8 +285,8 @@ TEST_F(MainWindowTest, EnterAndSpacePressTheFocusedButtonEnterInAFieldNothing) {
   d.settle(50);
   EXPECT_FALSE(d.visible(*Form2));
   EXPECT_TRUE(d.boxes.empty());
-  for (Key key : {Key::Enter, Key::Space}) {
-    SCOPED_TRACE(key == Key::Enter ? "Enter" : "Space");
+  for (Key key : {Key::Enter, Key::KeypadEnter, Key::Space}) {
+    SCOPED_TRACE(key == Key::Enter ? "Enter" : key == Key::Space ? "Space" : "keypad Enter");
     Form2->Close();
     ASSERT_TRUE(d.activate(*Form1));
     d.pressKey(*Form1->Button2, key);

@@ -208,6 +208,49 @@ TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
   EXPECT_EQ(d.boxes.size(), 1u) << "the click brought the error box again";
 }
 
+// The generate button shows the preview with the focus, and it keeps it when the window manager,
+// late, hands the focus to the main window (its answer to a box or dialog closed just before);
+// the user's own click on the main window does move it.
+TEST_F(PreviewTest, TheShownPreviewKeepsTheFocusAgainstALateChoiceOfTheWindowManager) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  d.retype(*Form1->Edit3, "Primo");
+  generate();
+  ASSERT_EQ(d.activeForm(), Form2);
+  d.managerActivates(*Form1);
+  d.settle(100);
+  EXPECT_TRUE(d.waitFor([this] { return d.activeForm() == Form2; }, 2000));
+  ASSERT_TRUE(d.activate(*Form1));  // the user's click
+  d.retype(*Form1->Edit3, "Secondo");
+  ASSERT_TRUE(d.activate(*Form2));
+  EXPECT_EQ(d.text(*Form2->Label6), "Secondo");
+  EXPECT_TRUE(d.boxes.empty());
+}
+
+// The generate button brings back a minimised preview, and "About..." a minimised About window,
+// in front and with the focus.
+TEST_F(PreviewTest, ShowingAMinimisedWindowRestoresIt) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  struct Case {
+    forms::Form* window;
+    std::function<void()> show;
+  };
+  const Case cases[] = {{Form2, [this] { d.click(*Form1->Button2); }},
+                        {Form3, [this] { d.chooseMenu(*Form1->Help1, *Form1->About1); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->name());
+    c.show();
+    ASSERT_TRUE(d.waitFor([&] { return d.activeForm() == c.window; }, 2000));
+    d.minimize(*c.window);
+    ASSERT_TRUE(d.minimized(*c.window));
+    ASSERT_TRUE(d.activate(*Form1));
+    c.show();
+    EXPECT_TRUE(d.waitFor([&] { return !d.minimized(*c.window); }, 2000)) << "still minimised";
+    EXPECT_TRUE(d.waitFor([&] { return d.activeForm() == c.window; }, 2000));
+    EXPECT_TRUE(d.visible(*c.window));
+  }
+  EXPECT_TRUE(d.boxes.empty());
+}
+
 // A megabyte of photo path fails as any missing photo does; the box shows the text's beginning
 // and end around an ellipsis, with the period its rule gives.
 TEST_F(PreviewTest, AMegabytePathFailsWithABoxOfAFewScreenfuls) {

@@ -32,6 +32,7 @@ using forms::qt::widgetOf;
 Qt::Key qtKey(Key k) {
   switch (k) {
     case Key::Enter: return Qt::Key_Return;
+    case Key::KeypadEnter: return Qt::Key_Enter;
     case Key::Escape: return Qt::Key_Escape;
     case Key::Tab: return Qt::Key_Tab;
     case Key::BackTab: return Qt::Key_Backtab;
@@ -139,6 +140,13 @@ class QtDriver : public Driver {
     widgetOf(form)->activateWindow();
     return QTest::qWaitForWindowActive(widgetOf(form), 2000);
   }
+  void managerActivates(forms::Form& form) override { widgetOf(form)->activateWindow(); }
+  void minimize(forms::Form& form) override {
+    QWidget* w = widgetOf(form);
+    w->showMinimized();
+    (void)QTest::qWaitFor([w] { return w->isMinimized(); }, 2000);
+  }
+  bool minimized(const forms::Form& form) override { return widgetOf(form)->isMinimized(); }
   void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) override {
     QMenuBar* bar = widgetOf(menu.bar());
     QAction* menuAction = widgetOf(menu);

@@ -55,6 +55,7 @@ UINT scanOf(UINT vk) { return ::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC); }
 UINT vkOf(Key k) {
   switch (k) {
     case Key::Enter: return VK_RETURN;
+    case Key::KeypadEnter: return VK_RETURN;
     case Key::Escape: return VK_ESCAPE;
     case Key::Tab: return VK_TAB;
     case Key::BackTab: return VK_TAB;
@@ -184,6 +185,21 @@ class Win32Driver : public Driver {
     ::DestroyWindow(elsewhere);
     flush();
     return away && back;
+  }
+  void managerActivates(forms::Form& form) override {
+    flush();
+    ::SetForegroundWindow(formWindowOf(form));
+    ::SetActiveWindow(formWindowOf(form));
+  }
+  void minimize(forms::Form& form) override {
+    flush();
+    HWND w = formWindowOf(form);
+    ::PostMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    (void)waitFor([w] { return ::IsIconic(w) != FALSE; }, 2000);
+  }
+  bool minimized(const forms::Form& form) override {
+    flush();
+    return ::IsIconic(formWindowOf(form)) != FALSE;
   }
   void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) override {
     flush();
@@ -378,7 +394,7 @@ class Win32Driver : public Driver {
     const UINT vk = vkOf(key);
     const LPARAM scan = static_cast<LPARAM>(scanOf(vk)) << 16;
     const bool sys = key == Key::F10 || key == Key::Alt;
-    const LPARAM alt = key == Key::Alt ? (LPARAM{1} << 29) : 0;
+    const LPARAM alt = (key == Key::Alt ? (LPARAM{1} << 29) : 0) | (key == Key::KeypadEnter ? (LPARAM{1} << 24) : 0);
     BYTE state[256] = {};
     const bool shift = key == Key::BackTab;
     if (shift) {
