@@ -74,7 +74,9 @@ class Driver {
   // The user minimises the window with its title bar's button.
   virtual void minimize(forms::Form& form) = 0;
   virtual bool minimized(const forms::Form& form) = 0;
-  // Opens `menu` of the window's menu bar with the mouse and chooses `item` in it.
+  // Opens `menu` of the window's menu bar and chooses `item` in it, as the user does: on Qt a
+  // click on the bar, then the arrows and Enter; on Win32 F10, the arrows and Enter (the menu
+  // loop of Windows takes no posted clicks).
   virtual void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) = 0;
 
   // --- The answers to what comes up modally.

@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, MeasurementsKeepTheirTextWhileHiddenAndAreNotCheckedForOt
 
 TEST_F(MainWindowTest, ChangePutsTheChosenFileIntoThePhotoPathAndCancelLeavesIt) {
   d.answerNextDialog(std::nullopt);
-  d.click(*Form1->Button1);
+  d.pressKey(*Form1->Button1, Key::Enter);  // Enter on "Change..." asks as its click does
   EXPECT_EQ(d.dialogsSeen, 1);
   EXPECT_EQ(d.text(*Form1->Edit7), "C:\\windows\\nuvole.bmp");
   const std::string photo = writePhoto("mare.bmp");
@@ -292,11 +292,6 @@ TEST_F(MainWindowTest, EnterAndSpacePressTheFocusedButtonEnterInAFieldNothing) {
     d.pressKey(*Form1->Button2, key);
     EXPECT_TRUE(d.waitFor([this] { return d.visible(*Form2); }, 2000)) << "the generate step shows the preview";
   }
-  // "Change..." asks for a photo.
-  ASSERT_TRUE(d.activate(*Form1));
-  d.answerNextDialog(std::nullopt);
-  d.pressKey(*Form1->Button1, Key::Enter);
-  EXPECT_EQ(d.dialogsSeen, 1);
 }
 
 }  // namespace

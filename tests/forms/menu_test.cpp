@@ -160,27 +160,28 @@ TEST_F(MenuTest, TheKeysReachTheMenuCommands) {
 
 // What the user types in any script stays in the field as the same characters, and the card
 // gets the same UTF-8 bytes from it (drawn in Windows-1252, "?" where it has no character).
-TEST_F(MenuTest, TextsOfAnyScriptSurviveFromTheKeysToTheCard) {
-  struct Case {
-    const char* name;
-    const char* first;
-    const char* nick;
-  };
-  const Case cases[] = {
-      {"Italian", "Niccolò Pietà", "Così¡"},
-      {"Cyrillic and Greek", "Жанна Ἀλέξανδρος", "Ёжик"},
-      {"CJK and beyond the BMP", "漢字 かな 𝄞😀", "한국어"},
-  };
-  const std::string photo = writePhoto("foto.bmp");
-  d.retype(*Form1->Edit7, photo);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+struct ScriptCase {
+  const char* name;
+  const char* first;
+  const char* nick;
+};
+const ScriptCase kScripts[] = {
+    {"Italian", "Niccolò Pietà", "Così¡"},
+    {"Cyrillic and Greek", "Жанна Ἀλέξανδρος", "Ёжик"},
+    {"CJK and beyond the BMP", "漢字 かな 𝄞😀", "한국어"},
+};
+
+class ScriptTest : public FormsTest {
+ protected:
+  // Types the case into the entries and shows the preview.
+  void typeAndGenerate(const ScriptCase& c) {
     ASSERT_TRUE(d.activate(*Form1));
     d.retype(*Form1->Edit1, c.first);
     d.retype(*Form1->Edit2, "");
     d.retype(*Form1->Edit3, c.nick);
     EXPECT_EQ(d.text(*Form1->Edit1), c.first);
     EXPECT_EQ(Form1->Edit1->text(), c.first);
+    EXPECT_EQ(d.text(*Form1->Edit3), c.nick);
     EXPECT_EQ(Form1->Edit3->text(), c.nick);
     d.retype(*Form1->ComboBox3, c.nick);
     EXPECT_EQ(d.text(*Form1->ComboBox3), c.nick);
@@ -189,6 +190,29 @@ TEST_F(MenuTest, TextsOfAnyScriptSurviveFromTheKeysToTheCard) {
     ASSERT_TRUE(d.boxes.empty());
     EXPECT_EQ(Form2->cardFace().fullName, std::string(c.first) + " ");
     EXPECT_EQ(Form2->cardFace().nickname, c.nick);
+    EXPECT_EQ(d.text(*Form2->Label7), std::string(c.first) + " ");
+  }
+};
+
+TEST_F(ScriptTest, TextsOfAnyScriptSurviveInTheFieldsAndReachTheCard) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.name);
+    typeAndGenerate(c);
+  }
+  // The captions with "¡" and "ì" as the windows show them.
+  EXPECT_EQ(d.caption(*Form2), "Yuor Card ^_^");
+  Form1->Timer1->stop();
+  Form1->setCaption(kCaptionB);
+  EXPECT_EQ(d.caption(*Form1), "Kovo ¡!¡-Card Generator v2.0-¡!¡");
+}
+
+TEST_F(ScriptTest, TheSavedCardIsComposedFromTheSameBytes) {
+  const std::string photo = writePhoto("foto.bmp");
+  d.retype(*Form1->Edit7, photo);
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.name);
+    typeAndGenerate(c);
     const std::string target = dir.file("card.bmp");
     ASSERT_TRUE(d.activate(*Form1));
     d.answerNextDialog(target);
@@ -203,11 +227,6 @@ TEST_F(MenuTest, TextsOfAnyScriptSurviveFromTheKeysToTheCard) {
     expected.photo = decodeBmp(std::span<const std::byte>(test::readAll(photo)));
     EXPECT_TRUE(loadBmp(target) == card::composeCard(expected));
   }
-  // The captions with "¡" and "ì" as the windows show them.
-  EXPECT_EQ(d.caption(*Form2), "Yuor Card ^_^");
-  Form1->Timer1->stop();
-  Form1->setCaption(kCaptionB);
-  EXPECT_EQ(d.caption(*Form1), "Kovo ¡!¡-Card Generator v2.0-¡!¡");
 }
 
 }  // namespace
