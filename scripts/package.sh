@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Makes the Debian package of the program from the sources: installs what is missing
-# (scripts/setup.sh), builds the program alone with Debian's hardening flags in build-package/,
-# makes the package and its -dbgsym package with CPack, then checks both with lintian, the desktop
-# entry with desktop-file-validate and the AppStream file with appstreamcli.
+# Makes the program's packages from the sources: the Debian package, the Windows installer and
+# the portable zip.
+# Debian: installs what is missing (scripts/setup.sh), builds the program alone with Debian's
+# hardening flags in build-package/, makes the package and its -dbgsym package with CPack, then
+# checks both with lintian, the desktop entry with desktop-file-validate and the AppStream file
+# with appstreamcli.
+# Windows: builds the Windows build in build-package-windows/ (scripts/build-windows.sh, which
+# installs the cross tools, Wine and NSIS first); that build makes the installer and the zip
+# (cmake/PackageWindows.cmake); then checks the installer's version information and the zip's files.
 #   scripts/package.sh        the packages land in build-package/packages/
-# KOVO_JOBS (default: all cores) sets the build's parallelism.
+# KOVO_JOBS (default: all cores) sets the builds' parallelism.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${KOVO_JOBS:-$(nproc)}
@@ -47,12 +52,41 @@ grep -v '^running with root privileges' "$check/lintian" || true
 ((status == 0)) || { echo "lintian found errors or warnings" >&2; exit 1; }
 echo "lintian: no errors and no warnings"
 
+# The Windows packages, made by the Windows build itself once it has the program (made afresh:
+# a build without the program leaves none).
+wbuild=$root/build-package-windows
+rm -rf "$wbuild/packages"
+KOVO_JOBS=$jobs bash "$root/scripts/build-windows.sh" "$wbuild"
+folder=kovo-card-generator-$version
+setup=$wbuild/packages/$folder-setup.exe
+zip=$wbuild/packages/$folder-win32.zip
+windows=
+if [ -f "$setup" ] && [ -f "$zip" ]; then
+  cp "$setup" "$zip" "$out/"
+  setup=$out/$(basename "$setup") zip=$out/$(basename "$zip")
+  python3 "$root/tests/packaging/version_resource.py" "$setup" "$version"
+  listed=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
+  if [ "$listed" != "$folder/ $folder/README.txt $folder/cardtool.exe $folder/kovo-card-generator.exe" ]; then
+    echo "$zip holds other files than it should: $listed" >&2
+    exit 1
+  fi
+  echo "$zip: $listed"
+  windows="  $setup   (the Windows installer)
+  $zip   (the portable zip)"
+fi
+
 cat <<EOF
 
 Made:
   $deb
   $ddeb   (its debug symbols)
-Install it with:  apt install $deb
-The Windows installer and the portable zip come with the Windows program's windows, which are
-not built yet: this command makes the Debian package only.
+${windows:-"  no Windows installer and no zip: the Windows build has no program (kovo-card-generator.exe) yet"}
+Install the Debian package with:  apt install $deb
 EOF
+if [ -n "$windows" ]; then
+  cat <<EOF
+On Windows, run $(basename "$setup"): it installs for you alone; run as
+administrator with /ALLUSERS, for every user; /S installs without a window. Or unpack
+$(basename "$zip") anywhere and start kovo-card-generator.exe in it.
+EOF
+fi

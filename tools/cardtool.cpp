@@ -17,18 +17,12 @@
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#include "metafile/player_setup.h"
 #ifdef _WIN32
 #include <windows.h>
 
 #include "command_line.h"
 #include "graphics/utf16.h"
-#endif
-#ifdef KOVO_METAFILE_MODULE
-#include "metafile_loader.h"
-#elif defined(KOVO_METAFILE_GDI)
-#include "metafile/gdi_player.h"
-#elif defined(KOVO_HAVE_METAFILE)
-#include "metafile/qt_player.h"
 #endif
 
 using namespace kovo;
@@ -141,17 +135,6 @@ char** utf8Arguments(int& argc) {
 }
 #endif
 
-// The one place that sets up how this build of cardtool plays metafiles.
-void setUpMetafiles() {
-#ifdef KOVO_METAFILE_MODULE
-  cardtool::useMetafileModule();
-#elif defined(KOVO_METAFILE_GDI)
-  metafile::setUpGdiMetafilePlayer();
-#elif defined(KOVO_HAVE_METAFILE)
-  metafile::setUpQtMetafilePlayer();
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +145,7 @@ int main(int argc, char** argv) {
     std::printf("cardtool (Kovo Card Generator) %s\n", KOVO_VERSION);
     return 0;
   }
-  setUpMetafiles();
+  metafile::setUpMetafilePlayer();
   if (argc < 2) usage();
   const std::string cmd = argv[1];
   try {

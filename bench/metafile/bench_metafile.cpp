@@ -15,7 +15,8 @@
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
 #include "metafile/metafile_graphic.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
+#include "metafile/qt/qt_player.h"
 #include "metafile/record_types.h"
 #include "metafile_builder.h"
 
@@ -50,7 +51,7 @@ std::shared_ptr<const kovo::Graphic> widePenPolylines(int records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kovo::metafile::setUpQtMetafilePlayer();
+  kovo::metafile::setUpMetafilePlayer();
   for (const int records : {1, 10}) {
     const auto g = widePenPolylines(records);
     const std::string name = "wide-pen/" + std::to_string(records) + "x1000000-points";

@@ -5,12 +5,12 @@
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
 #include "harness.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kovo::fuzz::capPixelLimits();
   static const kovo::GraphicDecoder decode = [] {
-    kovo::metafile::setUpQtMetafilePlayer();
+    kovo::metafile::setUpMetafilePlayer();
     return kovo::decoderForFileName(KOVO_FUZZ_FILE_NAME);
   }();
   std::shared_ptr<const kovo::Graphic> g;

@@ -15,7 +15,16 @@
 // backend scales them with the screen. Texts are UTF-8.
 //
 // A window's neutral objects are destroyed before the window's peer, the later ones first, so a
-// control's peer goes before the form's peer it lives in.
+// control's peer goes before the form's peer it lives in; a peer destroys its native thing.
+//
+// A backend reaches its own peers from the neutral objects: Control::controlPeer() (any control),
+// each kind's peer() (Edit::peer() is its EditPeer ...), Form::peer(), MenuItem::peer(),
+// Timer::peer(); it downcasts what it made itself (the form's native window for a control's
+// parent: static_cast<ItsFormPeer&>(control.form().peer())).
+//
+// The build compiles one backend. Its platform set-up file (qt/qt_platform.cpp, later
+// win32/win32_platform.cpp) defines backend(), windowsUnavailable() and startBackend() below;
+// platform/forms/CMakeLists.txt names its library in KOVO_FORMS_BACKEND.
 
 #include <cstddef>
 #include <functional>
@@ -131,7 +140,6 @@ struct FormPeer {
   virtual ~FormPeer() = default;
   virtual void setName(const std::string& name) = 0;
   virtual void setCaption(const std::string& utf8) = 0;
-  virtual std::string caption() const = 0;
   virtual void setBorderStyle(BorderStyle style) = 0;
   // The frame's outer corner at (box.left, box.top), the client area box.width x box.height.
   virtual void setBounds(const Box& box) = 0;

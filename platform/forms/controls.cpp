@@ -103,6 +103,13 @@ std::string RadioGroup::itemAccessibleName(int index) const {
   return caption_ + ": " + items_[static_cast<std::size_t>(index)];
 }
 
+Box RadioGroup::itemBox(int index) const {
+  constexpr int kTop = 16, kBottom = 4, kItemHeight = 17;
+  const int n = count();
+  const int row = n > 0 ? (box().height - kTop - kBottom) / n : 0;
+  return Box{8, kTop + index * row + (row - kItemHeight) / 2, box().width - 12, kItemHeight};
+}
+
 void RadioGroup::peerChose(int index) {
   if (index == index_ || index < 0 || index >= count()) return;
   index_ = index;

@@ -122,6 +122,9 @@ class RadioGroup : public Control {
   const std::vector<std::string>& items() const { return items_; }
   // What assistive technology calls item `index`: "caption: item".
   std::string itemAccessibleName(int index) const;
+  // Where item `index` (its mark and text) lies, in the group's coordinates: the items share the
+  // space below the caption in equal rows.
+  Box itemBox(int index) const;
   void onEvent(std::function<void()> handler) { onClick_ = std::move(handler); }
   RadioPeer& peer() const { return *peer_; }
   ControlPeer& controlPeer() const override;

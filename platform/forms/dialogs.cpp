@@ -73,6 +73,13 @@ bool PictureDialog::Execute() {
   request.mode = mode_;
   request.filters = filters_;
   request.fileName = FileName;
+  // The platform's defaults: no overwrite prompt, no default extension, no read-only box, any
+  // name taken, and our own preview.
+  request.confirmOverwrite = false;
+  request.defaultExtension.clear();
+  request.readOnlyBox = false;
+  request.anyName = true;
+  request.preview = true;
   const std::optional<std::string> chosen = backend().runFileDialog(request);
   if (!chosen) return false;
   FileName = *chosen;

@@ -17,9 +17,10 @@ Form::~Form() {
   while (!owned_.empty()) owned_.pop_back();
 }
 
-std::string Form::caption() const { return peer_->caption(); }
-
-void Form::setCaption(const std::string& utf8) { peer_->setCaption(utf8); }
+void Form::setCaption(const std::string& utf8) {
+  caption_ = utf8;
+  peer_->setCaption(utf8);
+}
 
 void Form::setBounds(int left, int top, int clientWidth, int clientHeight) {
   bounds_ = Box{left, top, clientWidth, clientHeight};

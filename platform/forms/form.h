@@ -23,7 +23,8 @@ class Form : public Object {
   Form();
   ~Form() override;
 
-  std::string caption() const;
+  // The caption the window's title shows (and the title animation compares).
+  const std::string& caption() const { return caption_; }
   void setCaption(const std::string& utf8);
 
   // Position of the frame's corner and size of the client area, at 96 dpi.
@@ -77,6 +78,7 @@ class Form : public Object {
 
  private:
   std::unique_ptr<FormPeer> peer_;
+  std::string caption_;
   Box bounds_{};
   BorderStyle border_ = BorderStyle::Single;
   Color color_ = kovo::clWhite;

@@ -77,8 +77,8 @@ class SettingSet {
   std::uint32_t bits_ = 0;
 };
 
-// What every Qt control reads: placeControl's settings, and the loader's tab order and
-// accessible name.
+// What every control reads: its box, font, visibility and enabled state, and the loader's tab
+// order and accessible name.
 inline constexpr SettingSet kControlSettings{Setting::Box,     Setting::Font,     Setting::Visible,
                                              Setting::Enabled, Setting::Tab,      Setting::HeadedBy,
                                              Setting::AccessibleName};

@@ -7,9 +7,9 @@ namespace kovo::metafile {
 
 class MetafileGraphic;
 
-// Draws a loaded metafile's checked records. Each process has one, set up explicitly at start:
-// QtGui's on Linux (qt_player.h), Windows' GDI on Windows. Players are stateless and live for the
-// whole process, so a graphic may keep a reference to the one it was loaded for.
+// Draws a loaded metafile's checked records. Each process has one, set up explicitly at start
+// (player_setup.h): QtGui's on Linux (qt/), Windows' GDI on Windows (gdi/). Players are stateless
+// and live for the whole process, so a graphic may keep a reference to the one it was loaded for.
 class MetafilePlayer {
  public:
   virtual ~MetafilePlayer() = default;
@@ -27,7 +27,7 @@ inline Rect playArea(const Bitmap& bmp, const Rect& r) {
 }
 
 // Makes ".emf" and ".wmf" pictures load for `player` in this process (Picture::LoadFromFile and
-// decoderForFileName). The one call of a program's metafile set-up.
+// decoderForFileName). What each player's setUpMetafilePlayer() does.
 void usePlayerForPictures(const MetafilePlayer& player);
 
 }  // namespace kovo::metafile

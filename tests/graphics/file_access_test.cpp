@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@ namespace kovo {
 namespace {
 std::span<const std::byte> bytesOf(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
 std::string text(const std::vector<std::byte>& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+std::string text(const ByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 }  // namespace
 
 TEST(FileAccess, ReadsAWholeFileAsASnapshot) {
@@ -40,15 +40,61 @@ TEST(FileAccess, ReadsEveryByteOfFilesOfEverySize) {
   }
 }
 
+// Names of any script are taken as they are, on every system: the program's paths are UTF-8.
 TEST(FileAccess, WritesUnderExactlyTheGivenNameReplacingTheOldFile) {
   test::TempDir dir;
-  writeFileReplacing(dir.file("card"), bytesOf("first"));
-  writeFileReplacing(dir.file("card"), bytesOf("second"));
-  EXPECT_EQ(text(test::readAll(dir.file("card"))), "second");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"card"});  // no extension added, no temporary left
-  struct stat st {};
-  ASSERT_EQ(stat(dir.file("card").c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 0044, 0u) << "a saved card is readable by others, as files normally are";
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"no extension", "card"},
+      {"accents, Cyrillic and CJK", "Tessera è Ёжик 卡.bmp"},
+  };
+  std::vector<std::string> made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFileReplacing(dir.file(c.name), bytesOf("first"));
+    writeFileReplacing(dir.file(c.name), bytesOf("second"));
+    EXPECT_EQ(text(test::readAll(dir.file(c.name))), "second");
+    made.push_back(c.name);
+    auto names = dir.entries();
+    std::sort(names.begin(), names.end());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(names, made);  // no extension added, no temporary left
+    const auto perms = std::filesystem::status(test::pathOf(dir.file(c.name))).permissions();
+    EXPECT_NE(perms & (std::filesystem::perms::group_read | std::filesystem::perms::others_read),
+              std::filesystem::perms::none)
+        << "a saved card is readable by others, as files normally are";
+  }
+}
+
+TEST(FileAccess, ReadsRefuseFoldersAndMissingFilesAndTakeAnyName) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.bmp"));
+  const struct {
+    const char* what;
+    std::string name;
+    bool reads;
+  } cases[] = {
+      {"a folder", "folder.bmp", false},
+      {"a missing file", "missing.bmp", false},
+      {"a missing folder", "missing/photo.bmp", false},
+      {"a plain name", "plain.bmp", true},
+      {"accents, Cyrillic and CJK", "Crème brûlée Ёжик 写真.bmp", true},
+  };
+  for (const auto& c : cases)
+    if (c.reads) test::writeText(dir.file(c.name), "photo");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(c.name);
+    std::string got;
+    try {
+      got = "read " + text(*readRegularFile(path));
+    } catch (const Exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.reads ? "read photo" : "Cannot open file " + path);
+  }
 }
 
 TEST(FileAccess, FailedSaveLeavesTheFormerFileAndNoTemporary) {

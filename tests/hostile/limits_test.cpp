@@ -10,12 +10,13 @@
 #include "ico_builder.h"
 #include "metafile_builder.h"
 #include "picture_checks.h"
+#include "pixel_limit_cases.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/ico_reader.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 
 namespace kovo::hostile {
 namespace {
@@ -76,10 +77,8 @@ const PixelLimits kDefault{};
 TEST(PixelLimits, AdmitARealPhotoAndRefuseMore) {
   const struct {
     std::int64_t w, h;
-    const char* expected;  // "" when admitted
-  } cases[] = {
-      {30000, 30000, ""},           // a very large real photo, 3.6 GB at 32 bpp
-      {65535, 1, ""},
+    const char* expected;  // the fault
+  } refused[] = {
       {33200, 33200, "too large"},  // over the pixel count
       {65536, 1, "too large"},      // over the side
       {1, 65536, "too large"},
@@ -88,16 +87,22 @@ TEST(PixelLimits, AdmitARealPhotoAndRefuseMore) {
       {10, -1, "damaged"},
       {INT64_MIN, INT64_MIN, "damaged"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-    std::string got;
+  auto outcome = [](std::int64_t w, std::int64_t h) {
     try {
-      checkPixelSize(c.w, c.h, kBitmapInvalid);
+      checkPixelSize(w, h, kBitmapInvalid);
     } catch (const InvalidGraphic& e) {
-      got = faultName(e.fault());
       EXPECT_STREQ(e.what(), kBitmapInvalid);
+      return faultName(e.fault());
     }
-    EXPECT_EQ(got, c.expected);
+    return std::string();
+  };
+  for (const auto& c : kAdmittedSizes) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome(c.w, c.h), "");
+  }
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    EXPECT_EQ(outcome(c.w, c.h), c.expected);
   }
 }
 
@@ -130,7 +135,7 @@ TEST(IcoLimits, DirectoriesAndImagesClaimingMoreThanTheFileAreRefused) {
 namespace {
 
 std::string playMetafile(const char* name, const std::vector<std::byte>& file) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   try {
     auto g = decoderForFileName(name)(ByteBuffer::copyOf(file));
     drawSmallAndLarge(*g);

@@ -14,7 +14,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "ico_builder.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "metafile_builder.h"
 #include "temp_dir.h"
 
@@ -72,7 +72,7 @@ std::vector<Kind> kinds() {
 class TurkishDesktop : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TurkishDesktop, EveryCaseOfEveryExtensionLoads) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   const test::TempDir dir;
   const CLocale locale(GetParam());
   ASSERT_TRUE(locale.ok()) << GetParam() << " was not built in " << KOVO_TEST_LOCALES;

@@ -16,7 +16,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "metafile_builder.h"
 #include "temp_dir.h"
 
@@ -197,7 +197,7 @@ std::vector<Case> cases() {
 }  // namespace
 
 TEST(HostileMetafiles, EachDrawsAsThePhotoAndLargeInBoundedTimeAndMemory) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   test::TempDir dir;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);

@@ -16,8 +16,9 @@
 #include "graphics/picture.h"
 #include "guarded_run.h"
 #include "ico_builder.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "metafile_builder.h"
+#include "path_cases.h"
 #include "temp_dir.h"
 
 namespace kovo::hostile {
@@ -32,16 +33,6 @@ constexpr uid_t kNobody = 65534;
 struct SharedDir : test::TempDir {
   SharedDir() { fs::permissions(path(), fs::perms(0755)); }
 };
-
-std::string loadOutcome(const std::string& path) {
-  Picture p;
-  try {
-    p.LoadFromFile(path);
-    return "loaded " + std::to_string(p.width()) + "x" + std::to_string(p.height());
-  } catch (const Exception& e) {
-    return e.what();
-  }
-}
 
 // Runs `body` as the unprivileged user in a child; empty when this process cannot switch.
 std::string asNobody(const std::function<std::string()>& body) {
@@ -61,26 +52,42 @@ std::string deepPath(int n) {
   return s;
 }
 
-std::string cannotOpen(const std::string& p) { return formatMessage(kCannotOpenFile, p); }
-std::string cannotCreate(const std::string& p) { return formatMessage(kCannotCreateFile, p); }
+// The shared cases' fixtures (path_cases.h), made in `dir`.
+ScratchFiles filesIn(const test::TempDir& dir) {
+  ScratchFiles f;
+  f.at = [&dir](const std::string& name) { return dir.file(name); };
+  f.photo = [&dir](const std::string& name) {
+    saveBmp(casePhoto(), dir.file(name));
+    return dir.file(name);
+  };
+  f.readOnlyPhoto = [&dir](const std::string& name) {
+    saveBmp(casePhoto(), dir.file(name));
+    fs::permissions(dir.file(name), fs::perms(0444));
+    return dir.file(name);
+  };
+  f.folder = [&dir](const std::string& name) {
+    fs::create_directory(dir.file(name));
+    return dir.file(name);
+  };
+  f.text = [&dir](const std::string& name, const std::string& text) {
+    test::writeText(dir.file(name), text);
+    return dir.file(name);
+  };
+  return f;
+}
 
-struct PhotoCase {
-  const char* what;
-  std::string path;
-  std::string expected;
-  bool unprivileged = false;
-};
+template <typename Case>
+void append(std::vector<Case>& to, std::vector<Case> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
 
 }  // namespace
 
 TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
   SharedDir dir;
-  const Bitmap photo(7, 5, rgb(1, 2, 3));
-  auto photoAt = [&](const std::string& name) {
-    saveBmp(photo, dir.file(name));
-    return dir.file(name);
-  };
-  fs::create_directory(dir.file("folder.bmp"));
+  const ScratchFiles files = filesIn(dir);
+  std::vector<PhotoCase> cases = sharedPhotoCases(files);
+  const auto& photoAt = files.photo;
   ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", dir.file("zero.bmp"));
   fs::create_symlink("/dev/null", dir.file("null.bmp"));
@@ -92,12 +99,10 @@ TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
   fs::create_symlink(dir.file("loop-a.bmp"), dir.file("loop-b.bmp"));
   const std::string unreadable = photoAt("unreadable.bmp");
   fs::permissions(unreadable, fs::perms::none);
-  test::writeText(dir.file("empty.bmp"), "");
   const std::string longName = dir.file(std::string(300, 'x') + ".bmp");
   const std::string longPath = dir.path().string() + "/" + deepPath(40) + "photo.bmp";
 
-  const std::vector<PhotoCase> cases = {
-      {"a folder", dir.file("folder.bmp"), cannotOpen(dir.file("folder.bmp"))},
+  append(cases, {
       {"a link to a folder", dir.file("folder-link.bmp"), cannotOpen(dir.file("folder-link.bmp"))},
       {"a FIFO with no writer", dir.file("fifo.bmp"), cannotOpen(dir.file("fifo.bmp"))},
       {"a link to /dev/zero", dir.file("zero.bmp"), cannotOpen(dir.file("zero.bmp"))},
@@ -106,22 +111,15 @@ TEST(PhotoPaths, EachFailsAtOnceWithTheMessageOrLoads) {
       {"/dev/zero itself: no extension", "/dev/zero", "Unknown picture file extension (.)"},
       {"a broken link", dir.file("broken.bmp"), cannotOpen(dir.file("broken.bmp"))},
       {"a loop of links", dir.file("loop-a.bmp"), cannotOpen(dir.file("loop-a.bmp"))},
-      {"a missing file", dir.file("missing.bmp"), cannotOpen(dir.file("missing.bmp"))},
-      {"the main window's default photo path, a Windows path", "C:\\windows\\nuvole.bmp",
-       cannotOpen("C:\\windows\\nuvole.bmp")},
       {"a file without read permission", unreadable, cannotOpen(unreadable), true},
-      {"an empty file", dir.file("empty.bmp"), kBitmapInvalid},
       {"a name longer than the system allows", longName, cannotOpen(longName)},
       {"a path longer than the system allows", longPath, cannotOpen(longPath)},
       {"a link to a photo", dir.file("good-link.bmp"), "loaded 7x5"},
-      {"spaces", photoAt("my photo  .bmp"), "loaded 7x5"},
       {"quotes", photoAt("it's \"me\".bmp"), "loaded 7x5"},
       {"a newline", photoAt("two\nlines.bmp"), "loaded 7x5"},
-      {"non-ASCII", photoAt("fotografía ñ 写真 😀.BMP"), "loaded 7x5"},
-      {"a leading dash", photoAt("-rf.bmp"), "loaded 7x5"},
       {"a missing file with quotes and a newline", dir.file("no \"such\"\nfile.bmp"),
        cannotOpen(dir.file("no \"such\"\nfile.bmp"))},
-  };
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.unprivileged) {
@@ -155,7 +153,7 @@ std::string sparseFile(const std::string& path, const std::vector<std::byte>& he
 // moment and without memory to speak of (the time is printed, not checked).
 TEST(PhotoPaths, AHugeFileIsJudgedByItsHeadAlone) {
   test::TempDir dir;
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   const std::uint64_t gib = std::uint64_t{1} << 30;
   const auto bmp = encodeBmp(Bitmap(7, 5, rgb(1, 2, 3)));
   test::IconSpec icon;
@@ -202,15 +200,6 @@ std::vector<std::string> temporariesIn(const fs::path& folder) {
   return out;
 }
 
-std::string saveOutcome(const Bitmap& card, const std::string& path) {
-  try {
-    card::saveCard(card, path);
-    return "saved";
-  } catch (const Exception& e) {
-    return e.what();
-  }
-}
-
 // A small tmpfs (64 KiB unless told) mounted for the test, when this process may mount.
 class SmallDisk {
  public:
@@ -238,22 +227,14 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-struct SaveCase {
-  const char* what;
-  std::string path;
-  bool succeeds;
-  std::string previous;       // the file of that name before the save, "" for none
-  bool unprivileged = false;
-};
-
 }  // namespace
 
 TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   SharedDir dir;
   const Bitmap card = card::composeCard(card::CardFace{});
-  const std::string precious = "precious old card";
+  const std::string precious = kPreciousCard;
+  std::vector<SaveCase> cases = sharedSaveCases(filesIn(dir));
 
-  fs::create_directory(dir.file("folder.bmp"));
   fs::create_directory(dir.file("ro"));
   test::writeText(dir.file("ro/card.bmp"), precious);
   fs::permissions(dir.file("ro/card.bmp"), fs::perms(0444));
@@ -272,9 +253,7 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   SmallDisk disk(dir.path() / "disk");
   if (disk.mounted()) test::writeText(dir.file("disk/card.bmp"), precious);
 
-  const std::vector<SaveCase> cases = {
-      {"a missing folder", dir.file("missing/card.bmp"), false, ""},
-      {"a folder of that name", dir.file("folder.bmp"), false, ""},
+  append(cases, {
       {"a read-only file in a read-only folder", dir.file("ro/card.bmp"), false, precious, true},
       {"a new file in a read-only folder", dir.file("ro/new.bmp"), false, "", true},
       {"a read-only file", dir.file("rw/locked.bmp"), false, precious, true},
@@ -285,12 +264,9 @@ TEST(SavePaths, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
       {"a path longer than the system allows", dir.path().string() + "/" + deepPath(40) + "card.bmp", false, ""},
       {"a folder name with a trailing slash", dir.file("folder.bmp") + "/", false, ""},
       {"a dangling link: the file it names is made", dir.file("dangling.bmp"), true, ""},
-      {"spaces", dir.file("my card  .bmp"), true, ""},
       {"quotes", dir.file("it's \"mine\".bmp"), true, ""},
       {"a newline", dir.file("two\nlines.bmp"), true, ""},
-      {"non-ASCII", dir.file("tessera ñ 卡 😀.bmp"), true, ""},
-      {"no extension", dir.file("card"), true, ""},
-  };
+  });
   auto check = [&](const SaveCase& c, const std::string& got) {
     if (c.succeeds) {
       EXPECT_EQ(got, "saved");

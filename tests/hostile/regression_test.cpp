@@ -15,7 +15,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,7 +32,7 @@ using test::Bytes;
 
 TEST(FuzzRegressions, EveryFixtureLoadsOrFailsWithItsMessage) {
   namespace fs = std::filesystem;
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(KOVO_HOSTILE_FIXTURES))
     if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());

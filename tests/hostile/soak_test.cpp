@@ -13,7 +13,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "soak_memory.h"
 #include "temp_dir.h"
 
@@ -29,7 +29,7 @@ struct Photo {
 }  // namespace
 
 TEST(Soak, AThousandRoundsOfEntriesPreviewAndSaveDoNotGrowMemory) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   test::TempDir dir;
   saveBmp(Bitmap(300, 200, rgb(30, 60, 90)), dir.file("photo.bmp"));
   test::writeAll(dir.file("photo.wmf"), smallWmf());

@@ -8,7 +8,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "soak_memory.h"
 #include "ui_fixture.h"
 
@@ -17,7 +17,7 @@ namespace kovo::hostile {
 class WindowSoak : public uitest::UiTest {};
 
 TEST_F(WindowSoak, AThousandRoundsThroughTheWindowsDoNotGrowMemory) {
-  metafile::setUpQtMetafilePlayer();
+  metafile::setUpMetafilePlayer();
   saveBmp(Bitmap(300, 200, rgb(30, 60, 90)), dir.file("photo.bmp"));
   test::writeAll(dir.file("photo.wmf"), smallWmf());
   test::writeAll(dir.file("photo.emf"), smallEmf());

@@ -15,7 +15,7 @@
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "metafile/metafile_graphic.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "similarity.h"
 
 namespace kovo::metafile::test {
@@ -60,7 +60,7 @@ struct Scored {
 };
 
 std::vector<Scored> scoreFolder(const std::string& folder) {
-  setUpQtMetafilePlayer();
+  setUpMetafilePlayer();
   std::vector<Scored> out;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(corpus() / folder))
@@ -248,7 +248,7 @@ TEST(MetafileCorpus, WrongRenderingsScoreBelowTheMatchLine) {
 // Damaged and hostile files: the metafile error, or a playback that ends.
 TEST(MetafileCorpus, DamagedFilesFailCleanlyOrPlay) {
   if (!haveCorpus("wmf-bad") || !haveCorpus("emf-bad")) GTEST_SKIP() << "metafile corpus not found at " << corpus();
-  setUpQtMetafilePlayer();
+  setUpMetafilePlayer();
   int failed = 0, played = 0;
   for (const char* folder : {"wmf-bad", "emf-bad"})
     for (const auto& e : fs::directory_iterator(corpus() / folder)) {

@@ -10,10 +10,10 @@
 #include "card/card_face.h"
 #include "graphics/canvas.h"
 #include "graphics/error.h"
-#include "metafile/fonts.h"
 #include "metafile/limits.h"
 #include "metafile/metafile_graphic.h"
-#include "metafile/qt_player.h"
+#include "metafile/qt/fonts.h"
+#include "metafile/qt/qt_player.h"
 #include "metafile/record_types.h"
 #include "metafile_builder.h"
 

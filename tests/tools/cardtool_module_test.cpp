@@ -19,7 +19,7 @@
 #include "graphics/bmp_writer.h"
 #include "graphics/canvas.h"
 #include "graphics/picture.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "metafile/record_types.h"
 #include "metafile_builder.h"
 #include "temp_dir.h"
@@ -152,7 +152,7 @@ std::shared_ptr<const ByteBuffer> wmfFixture() {
 
 class CardtoolModule : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { metafile::setUpQtMetafilePlayer(); }
+  static void SetUpTestSuite() { metafile::setUpMetafilePlayer(); }
   void SetUp() override {
     save(emfFixture(), dir.file("drawing.emf"));
     save(wmfFixture(), dir.file("drawing.wmf"));

@@ -8,7 +8,7 @@
 
 #include "forms/application.h"
 #include "forms/qt/qt_application.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "temp_dir.h"
 
 // The windows on an unlucky desktop: no Comic Neue among the fonts, and with `--locale=NAME` the
@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", (folder.path() / "runtime").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
   auto qt = kovo::forms::startQt(argc, argv);
-  kovo::metafile::setUpQtMetafilePlayer();
+  kovo::metafile::setUpMetafilePlayer();
   return RUN_ALL_TESTS();
 }

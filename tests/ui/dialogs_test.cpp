@@ -55,8 +55,8 @@ class Watchdog {
 // The caption changes twice: the main window's timer still runs.
 void expectTimerTicking(const char* where) {
   for (int tick = 0; tick < 2; ++tick) {
-    const std::string before = Form1->caption();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->caption() != before; }, 2000)) << "no tick in " << where;
+    const std::string before = W(Form1)->windowTitle().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return W(Form1)->windowTitle().toStdString() != before; }, 2000)) << "no tick in " << where;
   }
 }
 

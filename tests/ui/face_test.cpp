@@ -210,7 +210,7 @@ TEST_F(FaceTest, RadioGroupCaptionSitsOnTheTopLineOfAVisibleFrame) {
   EXPECT_GT(below, 0);
   EXPECT_NE(shot.pixel(g.left() + 20, top), qRgb(128, 128, 128));
   // Every item lies inside the frame, below its top line.
-  for (int i = 0; i < Form1->RadioGroup1->count(); ++i) {
+  for (int i = 0; i < W(Form1->RadioGroup1)->count(); ++i) {
     const QRect b = W(Form1->RadioGroup1)->button(i)->geometry();
     EXPECT_GT(b.top(), forms::RadioGroup::kFrameTop + 1) << i;
     EXPECT_LT(b.bottom(), g.height() - 2) << i;

@@ -38,6 +38,7 @@ TEST_F(StartupTest, WindowsComeInOrderWithTheirLayoutSettings) {
     EXPECT_EQ(W(f)->frameGeometry().topLeft(), c.frameAndClient.topLeft());
     EXPECT_EQ(W(f)->client()->size(), c.frameAndClient.size());
     EXPECT_EQ(f->caption(), c.caption);
+    EXPECT_EQ(W(f)->windowTitle().toStdString(), c.caption);
     EXPECT_EQ(W(f)->isVisible(), c.visibleAtStart);
   }
   EXPECT_TRUE(W(Form2)->windowFlags().testFlag(Qt::Tool));
@@ -271,12 +272,14 @@ TEST_F(StartupTest, CaptionAlternatesOnTheTimer) {
     Form1->setCaption(t.before);
     Form1->Timer1Timer(Form1->Timer1);
     EXPECT_EQ(Form1->caption(), t.after);
+    EXPECT_EQ(W(Form1)->windowTitle().toStdString(), t.after) << "the title shows the caption";
   }
   EXPECT_EQ(forms::Application::instance().title(), kTitle);
   // The timer runs that handler: one real tick.
   Form1->setCaption(kCaptionA);
   Form1->Timer1->start();
-  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->caption() == kCaptionB; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return W(Form1)->windowTitle().toStdString() == kCaptionB; }, 3000));
+  EXPECT_EQ(Form1->caption(), kCaptionB);
 }
 
 TEST_F(StartupTest, TabOrderFollowsTheLayoutAndSkipsHiddenFields) {

@@ -13,7 +13,7 @@
 
 #include "graphics/error.h"
 #include "graphics/picture.h"
-#include "metafile/qt_player.h"
+#include "metafile/player_setup.h"
 #include "similarity.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +42,7 @@ std::vector<fs::path> files(const fs::path& corpus, const char* folder) {
 QImage load(const fs::path& p) { return QImage(QString::fromStdString(p.string())); }
 
 int plan(const fs::path& corpus) {
-  metafile::setUpQtMetafilePlayer();  // for the pictures' sizes only
+  metafile::setUpMetafilePlayer();  // for the pictures' sizes only
   for (const char* folder : kFolders)
     for (const fs::path& f : files(corpus, folder)) {
       const QImage ink = load(corpus / folder / "ref" / (f.stem().string() + ".png"));

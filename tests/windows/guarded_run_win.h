@@ -1,7 +1,6 @@
 #pragma once
-// Windows twin of tests/hostile/guarded_run.h: one hostile case in a process of its own, under
-// a job object that caps its memory and is closed (killing the process) at the time limit, so
-// that a crash, a hang or a runaway allocation is a failed case, not a fallen test binary.
+// The Windows side of tests/hostile/guarded_run.h: one hostile case in a process of its own, under
+// a job object that caps its memory and is closed (killing the process) at the time limit.
 //
 // Windows has no fork, so the test program starts itself again for the one test that is
 // running (--gtest_filter), with the number of the case in the environment. In that child the
@@ -19,6 +18,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+
+#include "../hostile/guarded_run.h"
 
 namespace kovo::hostile {
 
@@ -64,23 +65,13 @@ inline std::string guardedRunId() {
 inline long peakRssKb() { return static_cast<long>(guarded_detail::memoryInfo(true) / 1024); }
 inline long currentRssKb() { return static_cast<long>(guarded_detail::memoryInfo(false) / 1024); }
 
-struct GuardedResult {
-  enum class End { Finished, Crashed, TimedOut } end = End::Crashed;
-  std::string outcome;   // what the case returned, when it finished
-  long rssGrowthKb = 0;  // peak working set of the child above what it started with
-  int signal = 0;        // the child's exit code when it crashed (an exception code)
-
-  std::string describe() const {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(signal));
-    switch (end) {
-      case End::Finished: return "finished: " + outcome + " (+" + std::to_string(rssGrowthKb / 1024) + " MiB)";
-      case End::Crashed: return std::string("crashed, exit code ") + code;
-      case End::TimedOut: return "still running at the watchdog";
-    }
-    return {};
-  }
-};
+namespace guarded_detail {
+inline std::string crashText(int code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "exit code 0x%08X", static_cast<unsigned>(code));
+  return text;
+}
+}  // namespace guarded_detail
 
 // `body` returns a short text that the parent compares. The child is ended after `limit`.
 inline GuardedResult runGuarded(const std::function<std::string()>& body, std::chrono::seconds limit) {
@@ -90,17 +81,10 @@ inline GuardedResult runGuarded(const std::function<std::string()>& body, std::c
   if (!chosen.empty()) {
     // In the child: only the chosen case runs, and the child ends with it.
     if (std::stoi(chosen) != number) return {GuardedResult::End::Finished, "", 0, 0};
-    const long before = currentRssKb();
-    std::string out;
-    try {
-      out = body();
-    } catch (const std::exception& e) {
-      out = std::string("unexpected exception: ") + e.what();
-    }
-    const long growth = peakRssKb() - before;
+    const CaseOutput out = runCase(body);
     {
       std::ofstream f(env(kOutVar), std::ios::binary);
-      f << growth << "\n" << out;
+      f << out.growthKb << "\n" << out.text;
     }
     std::fflush(nullptr);
     ::ExitProcess(0);

@@ -6,6 +6,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/error.h"
 #include "guarded_run.h"
+#include "pixel_limit_cases.h"
 
 namespace kovo::hostile {
 namespace {
@@ -29,24 +30,12 @@ std::string allocationOutcome(int w, int h) {
 
 TEST(PixelLimitsWin, EveryAdmittedSizeIsAllocatedOrRefusedAsThePictures) {
   const std::string refused = std::string(kBitmapInvalid) + " (too large)";
-  const struct {
-    int w, h;
-    bool mayFail;  // whether the address space may be too small at run time
-  } cases[] = {
-      {361, 210, false},      // the card
-      {4000, 3000, false},    // a 12-megapixel photo, 48 MB
-      {12047, 15591, true},   // a metafile's natural size, 750 MB
-      {16384, 16384, true},   // 1 GB
-      {20000, 20000, true},   // 1.6 GB
-      {30000, 30000, true},   // 3.6 GB: more than a 32-bit process can ever hold
-      {65535, 16000, true},   // the longest side the limits admit, 4.2 GB
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+  for (const auto& c : kAdmittedSizes) {
+    SCOPED_TRACE(c.what);
     checkPixelSize(c.w, c.h, kBitmapInvalid);  // admitted by the limits
     const auto r = runGuarded([&] { return allocationOutcome(c.w, c.h); }, 60s);
     ASSERT_EQ(r.end, GuardedResult::End::Finished) << r.describe();
-    if (c.mayFail) {
+    if (c.mayNotFit) {
       EXPECT_TRUE(r.outcome == "allocated" || r.outcome == refused) << r.outcome;
     } else {
       EXPECT_EQ(r.outcome, "allocated");

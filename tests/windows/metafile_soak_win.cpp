@@ -26,7 +26,7 @@
 #include "graphics/canvas.h"
 #include "graphics/error.h"
 #include "graphics/file_access.h"
-#include "metafile/gdi_player.h"
+#include "metafile/gdi/gdi_player.h"
 #include "metafile/metafile_graphic.h"
 #include "metafile_mutants.h"
 

@@ -12,6 +12,7 @@
 #include "graphics/file_access.h"
 #include "graphics/picture.h"
 #include "guarded_run.h"
+#include "path_cases.h"
 #include "win_files.h"
 
 namespace kovo::hostile {
@@ -20,70 +21,66 @@ namespace {
 using namespace std::chrono_literals;
 using wintest::ScratchDir;
 
-std::string loadOutcome(const std::string& path) {
-  Picture p;
-  try {
-    p.LoadFromFile(path);
-    return "loaded " + std::to_string(p.width()) + "x" + std::to_string(p.height());
-  } catch (const Exception& e) {
-    return e.what();
-  }
+// The shared cases' fixtures (path_cases.h), made in `dir`. A guarded case's child makes them
+// again over its parent's: a read-only photo is made writable before it is written.
+ScratchFiles filesIn(const ScratchDir& dir) {
+  ScratchFiles f;
+  const auto at = [&dir](const std::string& name) {
+    std::string path = dir.file(name);
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(dir.path().size()), path.end(), '/', '\\');
+    return path;
+  };
+  const auto photo = [at](const std::string& name) {
+    const std::string path = at(name);
+    wintest::setReadOnly(path, false);
+    saveBmp(casePhoto(), path);
+    return path;
+  };
+  f.at = at;
+  f.photo = photo;
+  f.readOnlyPhoto = [photo](const std::string& name) {
+    const std::string path = photo(name);
+    wintest::setReadOnly(path, true);
+    return path;
+  };
+  f.folder = [at](const std::string& name) {
+    wintest::makeDir(at(name));
+    return at(name);
+  };
+  f.text = [at](const std::string& name, const std::string& text) {
+    wintest::setReadOnly(at(name), false);
+    wintest::writeText(at(name), text);
+    return at(name);
+  };
+  return f;
 }
 
-std::string saveOutcome(const Bitmap& card, const std::string& path) {
-  try {
-    card::saveCard(card, path);
-    return "saved";
-  } catch (const Exception& e) {
-    return e.what();
-  }
+template <typename Case>
+void append(std::vector<Case>& to, std::vector<Case> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
-
-std::string cannotOpen(const std::string& p) { return formatMessage(kCannotOpenFile, p); }
-std::string cannotCreate(const std::string& p) { return formatMessage(kCannotCreateFile, p); }
 
 }  // namespace
 
 TEST(PhotoPathsWin, EachFailsAtOnceWithTheMessageOrLoads) {
   // Each case runs in a child that makes the fixtures again: under the same names.
   ScratchDir dir("kovo-photo-paths-" + guardedRunId());
-  const Bitmap photo(7, 5, rgb(1, 2, 3));
-  auto photoAt = [&](const std::string& path) {
-    wintest::setReadOnly(path, false);
-    saveBmp(photo, path);
-    return path;
-  };
-  wintest::makeDir(dir.file("folder.bmp"));
-  wintest::writeText(dir.file("empty.bmp"), "");
+  const ScratchFiles files = filesIn(dir);
+  std::vector<PhotoCase> cases = sharedPhotoCases(files);
   const std::string pipeName = "\\\\.\\pipe\\kovo-paths-" + guardedRunId() + ".bmp";
   HANDLE pipe = CreateNamedPipeW(wintest::wide(pipeName).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
                                  PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  const std::string deep = wintest::deepFolder(dir.path(), 4) + "\\photo.bmp";
-  const std::string readOnly = photoAt(dir.file("read-only.bmp"));
-  wintest::setReadOnly(readOnly, true);
+  const std::string deep = wintest::deepFolder(dir.path(), 4).substr(dir.path().size() + 1) + "\\photo.bmp";
 
-  const struct {
-    const char* what;
-    std::string path;
-    std::string expected;
-  } cases[] = {
-      {"a folder", dir.file("folder.bmp"), cannotOpen(dir.file("folder.bmp"))},
+  append(cases, {
       {"the console", "CON.bmp", cannotOpen("CON.bmp")},
       {"a serial port", "COM1.bmp", cannotOpen("COM1.bmp")},
       {"the null device in a folder", dir.file("nul.bmp"), cannotOpen(dir.file("nul.bmp"))},
       {"a named pipe with nobody writing", pipeName, cannotOpen(pipeName)},
-      {"a missing file", dir.file("missing.bmp"), cannotOpen(dir.file("missing.bmp"))},
-      {"the default path", "C:\\windows\\nuvole.bmp", cannotOpen("C:\\windows\\nuvole.bmp")},
       {"a name Windows forbids", dir.file("it's \"me\".bmp"), cannotOpen(dir.file("it's \"me\".bmp"))},
-      {"an empty file", dir.file("empty.bmp"), kBitmapInvalid},
-      {"a path of 500 characters", photoAt(deep), "loaded 7x5"},
-      {"a read-only photo", readOnly, "loaded 7x5"},
-      {"spaces", photoAt(dir.file("my photo  x.bmp")), "loaded 7x5"},
-      {"accents and Cyrillic", photoAt(dir.file("Crème Ёжик.BMP")), "loaded 7x5"},
-      {"outside the Basic Multilingual Plane", photoAt(dir.file("写真 😀.bmp")), "loaded 7x5"},
-      {"a leading dash", photoAt(dir.file("-rf.bmp")), "loaded 7x5"},
-  };
+      {"a path of 500 characters", files.photo(deep), kLoadedPhoto},
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto r = runGuarded([&] { return loadOutcome(c.path); }, 20s);
@@ -98,18 +95,13 @@ TEST(SavePathsWin, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   const Bitmap card = card::composeCard(card::CardFace{});
   const auto bmp = encodeBmp(card);
   const std::string cardBytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
-  const std::string precious = "precious old card";
+  const std::string precious = kPreciousCard;
+  std::vector<SaveCase> cases = sharedSaveCases(filesIn(dir));
   wintest::writeText(dir.file("locked.bmp"), precious);
   wintest::setReadOnly(dir.file("locked.bmp"), true);
-  wintest::writeText(dir.file("old.bmp"), precious);
   const std::string deepDir = wintest::deepFolder(dir.path(), 4);
 
-  const struct {
-    const char* what;
-    std::string path;
-    bool succeeds;
-    std::string previous;
-  } cases[] = {
+  append(cases, {
       {"the null device", "NUL", false, ""},
       {"the null device with an extension", dir.file("nul.bmp"), false, ""},
       {"a printer port", dir.file("LPT1"), false, ""},
@@ -119,14 +111,10 @@ TEST(SavePathsWin, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
       {"a \\\\?\\ name ending in a space", "\\\\?\\" + dir.file("card.bmp "), false, ""},
       {"the console", "CON", false, ""},
       {"a read-only file", dir.file("locked.bmp"), false, precious},
-      {"a missing folder", dir.file("missing\\card.bmp"), false, ""},
       {"a name Windows forbids", dir.file("a|b.bmp"), false, ""},
       {"a folder name with a trailing backslash", dir.path() + "\\", false, ""},
-      {"an old card", dir.file("old.bmp"), true, precious},
       {"a path of 500 characters", deepDir + "\\card.bmp", true, ""},
-      {"accents and Cyrillic", dir.file("Tessera è Ёжик.bmp"), true, ""},
-      {"no extension", dir.file("card"), true, ""},
-  };
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string got = saveOutcome(card, c.path);
@@ -142,7 +130,8 @@ TEST(SavePathsWin, FailuresSayCannotCreateKeepTheOldFileAndLeaveNoTemporary) {
   }
   auto names = wintest::entries(dir.path());
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = {std::string(120, 'a'), "Tessera è Ёжик.bmp", "card", "locked.bmp", "old.bmp"};
+  std::vector<std::string> expected = kSharedSaveNames;
+  expected.insert(expected.end(), {std::string(120, 'a'), "locked.bmp"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected) << "a temporary file or a device-named file was left";
   EXPECT_EQ(wintest::entries(deepDir), std::vector<std::string>{"card.bmp"});

@@ -1,7 +1,7 @@
 #include "player_entry.h"
 
 #include "metafile/metafile_graphic.h"
-#include "metafile/qt_player.h"
+#include "metafile/qt/qt_player.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>

@@ -174,13 +174,10 @@ RadioGroupWidget::RadioGroupWidget(RadioGroup& owner, const Settings& s, QWidget
   placeControl(*this, s);
   if (s.color) setForeground(*this, QPalette::WindowText, *s.color);
   group_->setExclusive(true);
-  // The items share the space below the caption in equal rows.
-  const int n = owner.count();
-  const int top = 16, bottom = 4;
-  const int row = n > 0 ? (s.box.height - top - bottom) / n : 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < owner.count(); ++i) {
     auto* b = new QRadioButton(toQt(owner.items()[static_cast<std::size_t>(i)]), this);
-    b->setGeometry(8, top + i * row + (row - 17) / 2, s.box.width - 12, 17);
+    const Box at = owner.itemBox(i);
+    b->setGeometry(at.left, at.top, at.width, at.height);
     b->setAccessibleName(toQt(owner.itemAccessibleName(i)));
     group_->addButton(b, i);
     buttons_.push_back(b);

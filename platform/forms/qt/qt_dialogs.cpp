@@ -240,14 +240,16 @@ std::optional<std::string> runPictureDialog(const FileDialogRequest& request) {
   NameOnlyIconProvider icons;
   PictureFileDialog dialog(request.owner ? qt::widgetOf(*request.owner) : nullptr);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+  // Qt's own dialog has no read-only box to show; its ReadOnly option would make the list so.
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setIconProvider(&icons);
   dialog.setProxyModel(new ListFormats(&dialog));
   dialog.setAcceptMode(request.mode == FileDialogRequest::Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   // Any name is taken, in the open dialog too: one that does not exist fails when it is loaded.
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QString());
+  dialog.setFileMode(request.anyName || request.mode == FileDialogRequest::Mode::Save ? QFileDialog::AnyFile
+                                                                                       : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(toQt(request.defaultExtension));
   dialog.setNameFilters(filters);
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.front());
   // The list shows each filter as the layout words it; the dialog filters by its own entry of
@@ -258,33 +260,37 @@ std::optional<std::string> runPictureDialog(const FileDialogRequest& request) {
   if (!request.fileName.empty()) dialog.selectFile(toQt(request.fileName));
   removeButtonIcons(dialog);
 
-  auto* preview = new QLabel(&dialog);
-  preview->setObjectName(QString::fromLatin1(kPreviewName));
-  preview->setAccessibleName(QStringLiteral("Anteprima"));
-  preview->setFixedSize(kPreviewSide + 8, kPreviewSide + 8);
-  preview->setAlignment(Qt::AlignCenter);
-  preview->setFrameShape(QFrame::StyledPanel);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-    grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
+  QLabel* preview = nullptr;
+  if (request.preview) {
+    preview = new QLabel(&dialog);
+    preview->setObjectName(QString::fromLatin1(kPreviewName));
+    preview->setAccessibleName(QStringLiteral("Anteprima"));
+    preview->setFixedSize(kPreviewSide + 8, kPreviewSide + 8);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
+  }
   fitColumns(dialog);
-  auto previewed = std::make_shared<QString>();
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
-    *previewed = path;
-    preview->setPixmap(previewOf(fromQt(path)));
-  });
-  // A filter that hides the previewed file takes its preview away; one that shows it again
-  // brings it back.
-  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  if (types)
-    QObject::connect(types, qOverload<int>(&QComboBox::currentIndexChanged), preview,
-                     [patterns, preview, previewed](int index) {
-                       if (index < 0 || index >= patterns.size() || previewed->isEmpty()) return;
-                       const QFileInfo file(*previewed);
-                       if (!file.isDir() && QDir::match(patterns[index], file.fileName()))
-                         preview->setPixmap(previewOf(fromQt(*previewed)));
-                       else
-                         preview->clear();
-                     });
+  if (preview) {
+    auto previewed = std::make_shared<QString>();
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, previewed](const QString& path) {
+      *previewed = path;
+      preview->setPixmap(previewOf(fromQt(path)));
+    });
+    // A filter that hides the previewed file takes its preview away; one that shows it again
+    // brings it back.
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      QObject::connect(types, qOverload<int>(&QComboBox::currentIndexChanged), preview,
+                       [patterns, preview, previewed](int index) {
+                         if (index < 0 || index >= patterns.size() || previewed->isEmpty()) return;
+                         const QFileInfo file(*previewed);
+                         if (!file.isDir() && QDir::match(patterns[index], file.fileName()))
+                           preview->setPixmap(previewOf(fromQt(*previewed)));
+                         else
+                           preview->clear();
+                       });
+  }
 
   if (execModal(dialog, false) != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();

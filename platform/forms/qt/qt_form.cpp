@@ -158,7 +158,6 @@ class QtFormPeer : public FormPeer {
 
   void setName(const std::string& name) override { w_->setObjectName(toQt(name)); }
   void setCaption(const std::string& utf8) override { w_->setWindowTitle(toQt(utf8)); }
-  std::string caption() const override { return fromQt(w_->windowTitle()); }
   void setBorderStyle(BorderStyle style) override {
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (style == BorderStyle::ToolWindow) {
