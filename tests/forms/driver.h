@@ -56,6 +56,9 @@ class Driver {
     else
       type(control, utf8);
   }
+  // `utf8` put on the clipboard, the field's text selected and the clipboard pasted over it with
+  // the keys (Ctrl+V).
+  virtual void pasteOver(forms::Control& control, std::string_view utf8) = 0;
   // Opens the drop-down list with a click and takes item `index` from it.
   virtual void pickItem(forms::ComboBox& box, int index) = 0;
   // A key where the keyboard focus is in `form` (an open menu of it has the keyboard first).

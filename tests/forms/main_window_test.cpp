@@ -74,6 +74,29 @@ TEST_F(MainWindowTest, TheNicknameTakesThirteenCharactersTheOtherFieldsAny) {
   }
 }
 
+// A paste past the native controls' default limits (Qt's 32767 characters, Windows' 30000) stays
+// whole in every entry, the combo boxes' too, and the nickname keeps its 13.
+TEST_F(MainWindowTest, EveryEntryTakesTheWholePaste) {
+  std::string text;
+  while (text.size() < 40'000) text += "Giovanni Rossi ";
+  text.resize(40'000);
+  for (forms::Control* c : std::initializer_list<forms::Control*>{Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5,
+                                                                  Form1->Edit6, Form1->Edit7, Form1->ComboBox1,
+                                                                  Form1->ComboBox2, Form1->ComboBox3}) {
+    SCOPED_TRACE(c->name());
+    d.pasteOver(*c, text);
+    EXPECT_EQ(d.text(*c).size(), 40'000u);
+    EXPECT_EQ(d.text(*c).rfind("Giovanni Rossi", 0), 0u);
+  }
+  // (Compared whole, printed by their size only.)
+  EXPECT_TRUE(Form1->Edit7->text() == text) << Form1->Edit7->text().size();
+  EXPECT_TRUE(Form1->ComboBox1->text() == text) << Form1->ComboBox1->text().size();
+  EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
+  d.pasteOver(*Form1->Edit3, text);
+  EXPECT_EQ(d.text(*Form1->Edit3), "Giovanni Ross");
+  EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
+}
+
 TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurements) {
   struct Step {
     int pick;

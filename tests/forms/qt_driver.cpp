@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -97,6 +99,11 @@ class QtDriver : public Driver {
   void selectAll(forms::Control& c) override {
     focus(c);
     QTest::keySequence(keysOf(c), QKeySequence::SelectAll);
+  }
+  void pasteOver(forms::Control& c, std::string_view utf8) override {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    selectAll(c);
+    QTest::keySequence(keysOf(c), QKeySequence::Paste);
   }
   void pickItem(forms::ComboBox& box, int index) override {
     QComboBox* combo = widgetOf(box);
@@ -216,6 +223,7 @@ class QtDriver : public Driver {
   void reset() override {
     Driver::reset();
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    QGuiApplication::clipboard()->clear();
   }
 
  private:

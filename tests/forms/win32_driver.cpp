@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "driver.h"
@@ -125,6 +126,20 @@ class Win32Driver : public Driver {
       ::SendMessageW(mainWindowOf(c), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
     else
       ::SendMessageW(mainWindowOf(c), EM_SETSEL, 0, -1);
+  }
+  void pasteOver(forms::Control& c, std::string_view utf8) override {
+    const std::wstring text = win::utf16FromUtf8Lossy(utf8);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(mem, nullptr);
+    std::memcpy(::GlobalLock(mem), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(mem);
+    if (!::SetClipboardData(CF_UNICODETEXT, mem)) ::GlobalFree(mem);
+    ::CloseClipboard();
+    selectAll(c);
+    ::PostMessageW(::GetFocus(), WM_CHAR, 0x16, 1);  // Ctrl+V as the edit field gets it
+    flush();
   }
   void pickItem(forms::ComboBox& box, int index) override {
     flush();
