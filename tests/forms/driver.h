@@ -74,6 +74,8 @@ class Driver {
   // The window manager, on its own, activates `form` (no click, no key): what some do late, in
   // answer to a box or dialog that closed before.
   virtual void managerActivates(forms::Form& form) = 0;
+  // The user closes the window with its title bar's close box.
+  virtual void closeBox(forms::Form& form) = 0;
   // The user minimises the window with its title bar's button.
   virtual void minimize(forms::Form& form) = 0;
   virtual bool minimized(const forms::Form& form) = 0;

@@ -101,6 +101,51 @@ TEST_F(MenuTest, ExitEndsTheEventLoop) {
   EXPECT_FALSE(d.visible(*Form1));
 }
 
+// The close box hides a secondary window, which lives on; the main window's ends the program.
+TEST_F(MenuTest, TheCloseBoxHidesASecondaryWindowAndEndsTheProgramOnTheMainOne) {
+  for (forms::Form* f : std::initializer_list<forms::Form*>{Form3, Form2}) {
+    SCOPED_TRACE(f->name());
+    f->Show();
+    ASSERT_TRUE(d.waitFor([&] { return d.activeForm() == f; }, 2000));
+    d.closeBox(*f);
+    EXPECT_FALSE(d.visible(*f));
+    EXPECT_FALSE(forms::Application::instance().terminated());
+  }
+  EXPECT_TRUE(d.visible(*Form1));
+  auto alive = std::make_shared<bool>(true);
+  bool watchdog = false;
+  forms::backend().after(50, [this, alive] {
+    if (*alive) d.closeBox(*Form1);
+  });
+  forms::backend().after(5000, [alive, &watchdog] {
+    if (!*alive) return;
+    watchdog = true;
+    forms::backend().quitLoop();
+  });
+  const int rc = forms::Application::instance().run();
+  *alive = false;
+  EXPECT_FALSE(watchdog);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(forms::Application::instance().terminated());
+  EXPECT_FALSE(d.visible(*Form1));
+}
+
+// Closing the preview keeps its card: a save afterwards writes the card of its last activation.
+TEST_F(MenuTest, SaveAfterThePreviewClosedWritesItsLastCard) {
+  d.retype(*Form1->Edit7, writePhoto("foto.bmp"));
+  d.retype(*Form1->Edit3, "Ultimo");
+  generate();
+  d.click(*Form2->Button1);
+  ASSERT_FALSE(d.visible(*Form2));
+  d.retype(*Form1->Edit3, "Dopo");
+  const std::string target = dir.file("chiusa.bmp");
+  d.answerNextDialog(target);
+  d.chooseMenu(*Form1->File1, *Form1->Salvacome1);
+  ASSERT_TRUE(std::filesystem::exists(target));
+  EXPECT_TRUE(loadBmp(target) == card::composeCard(Form2->cardFace()));
+  EXPECT_EQ(Form2->cardFace().nickname, "Ultimo");
+}
+
 TEST_F(MenuTest, AboutShowsTheCreditsWithoutWaitingAndOkClosesThem) {
   d.chooseMenu(*Form1->Help1, *Form1->About1);
   ASSERT_TRUE(d.waitFor([this] { return d.activeForm() == Form3; }, 2000));

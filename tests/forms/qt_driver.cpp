@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -148,6 +149,14 @@ class QtDriver : public Driver {
     return QTest::qWaitForWindowActive(widgetOf(form), 2000);
   }
   void managerActivates(forms::Form& form) override { widgetOf(form)->activateWindow(); }
+  void closeBox(forms::Form& form) override {
+    QWidget* w = widgetOf(form);
+    clickIn(form);
+    // What the window manager sends for the close box.
+    QCloseEvent close;
+    QApplication::sendEvent(w, &close);
+    if (close.isAccepted()) w->hide();
+  }
   void minimize(forms::Form& form) override {
     QWidget* w = widgetOf(form);
     w->showMinimized();

@@ -206,6 +206,12 @@ class Win32Driver : public Driver {
     ::SetForegroundWindow(formWindowOf(form));
     ::SetActiveWindow(formWindowOf(form));
   }
+  void closeBox(forms::Form& form) override {
+    flush();
+    clickIn(form);
+    ::PostMessageW(formWindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+    flush();
+  }
   void minimize(forms::Form& form) override {
     flush();
     HWND w = formWindowOf(form);
