@@ -80,9 +80,10 @@ TEST_F(MainWindowTest, EveryEntryTakesTheWholePaste) {
   std::string text;
   while (text.size() < 40'000) text += "Giovanni Rossi ";
   text.resize(40'000);
-  for (forms::Control* c : std::initializer_list<forms::Control*>{Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5,
-                                                                  Form1->Edit6, Form1->Edit7, Form1->ComboBox1,
-                                                                  Form1->ComboBox2, Form1->ComboBox3}) {
+  d.clickItem(*Form1->RadioGroup1, 1);  // the measurements shown
+  for (forms::Control* c : std::initializer_list<forms::Control*>{
+           Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7, Form1->Edit8,
+           Form1->Edit9, Form1->Edit10, Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3}) {
     SCOPED_TRACE(c->name());
     d.pasteOver(*c, text);
     EXPECT_EQ(d.text(*c).size(), 40'000u);
