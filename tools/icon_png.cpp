@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "graphics/error.h"
 #include "graphics/file_access.h"
 #include "graphics/ico_reader.h"

@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <cstring>
 
-#include "forms/startup_probe.h"
+#include "forms/qt/startup_probe.h"
 
 int main(int argc, char** argv) {
   const bool withMenu = argc > 1 && std::strcmp(argv[1], "--menu") == 0;

@@ -24,6 +24,16 @@ std::vector<std::string_view> splitAt(std::string_view s, char separator) {
   return parts;
 }
 
+// Our paths are UTF-8; Windows' narrow file names are in the ANSI code page, so there the path is
+// made from the UTF-8 as such.
+std::filesystem::path fileSystemPath(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
 }  // namespace
 
 std::vector<FileFilter> filtersFrom(std::string_view filter) {
@@ -40,9 +50,15 @@ std::vector<FileFilter> filtersFrom(std::string_view filter) {
 
 std::optional<Bitmap> previewFor(const std::string& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  std::filesystem::path file;
+  try {
+    file = fileSystemPath(path);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no name a file can have
+  }
+  const auto status = std::filesystem::status(file, ec);
   if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(file, ec);
   if (ec || size == 0) return std::nullopt;
   Picture picture;
   try {

@@ -14,6 +14,7 @@
 #include "forms/backend.h"
 #include "forms/dialogs.h"
 #include "forms/layout.h"
+#include "forms/program.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/error.h"
 #include "temp_dir.h"
@@ -35,6 +36,11 @@ struct Log {
   bool modal = false;
   std::vector<std::function<void()>> later;
   std::vector<std::string> tabChain;
+  // The platform's side of the start.
+  std::string unavailable;
+  std::string startFails;
+  int loopCode = 0;
+  bool started = false;
 };
 Log g;
 
@@ -173,7 +179,7 @@ class FakeBackend : public Backend {
   std::unique_ptr<MenuItemPeer> makeMenuItem(MenuItem&) override { return std::make_unique<MenuItemPeer>(); }
   std::unique_ptr<TimerPeer> makeTimer(Timer&) override { return std::make_unique<FakeTimer>(); }
   void aboutToRun(Form&) override {}
-  int runLoop() override { return 0; }
+  int runLoop() override { return g.loopCode; }
   void quitLoop() override { g.quit = true; }
   void after(int, std::function<void()> task) override { g.later.push_back(std::move(task)); }
   void watchUserActions() override {}
@@ -191,8 +197,14 @@ Backend& backend() {
   static FakeBackend fake;
   return fake;
 }
-std::string windowsUnavailable(const std::string&) { return {}; }
-std::unique_ptr<BackendRun> startBackend(int&, char**) { return std::make_unique<BackendRun>(); }
+std::string windowsUnavailable(const std::string& program) {
+  return g.unavailable.empty() ? std::string() : program + ": " + g.unavailable + "\n";
+}
+std::unique_ptr<BackendRun> startBackend(int&, char**) {
+  if (!g.startFails.empty()) throw std::runtime_error(g.startFails);
+  g.started = true;
+  return std::make_unique<BackendRun>();
+}
 
 namespace {
 
@@ -445,6 +457,60 @@ TEST_F(FormsCore, ALabelSizesToItsTextKeepingItsAnchoredEdge) {
     for (int x = 0; x < shown.width(); ++x) red = red || shown.pixel(x, y) == opaque(kovo::clRed);
   EXPECT_TRUE(red);
   EXPECT_GE(peerOf<FakePainted>(w.Label1).invalidated, 2);
+}
+
+// The one start of every backend: no windows, a backend that cannot start, windows that cannot
+// be made, and a start that reaches the loop.
+TEST_F(FormsCore, TheProgramStartsOnceThroughRunProgram) {
+  char name[] = "prog";
+  char* argv[] = {name, nullptr};
+  struct Case {
+    const char* what;
+    std::string unavailable, startFails, formFails;
+    int code;
+    std::string printed;
+    std::vector<std::string> boxTitleAndText;  // empty: no box
+  };
+  const Case cases[] = {
+      {"no windows", "no display", "", "", 2, "prog: no display\n", {}},
+      {"the backend cannot start", "", "the outline face is not a usable font", "", 1,
+       "prog: " + errorBoxText("Cannot start: the outline face is not a usable font") + "\n",
+       {"", errorBoxText("Cannot start: the outline face is not a usable font")}},
+      {"a window cannot be made", "", "", "Form1: the window icon cannot be read: damaged", 1,
+       "prog: " + errorBoxText("Cannot start: Form1: the window icon cannot be read: damaged") + "\n",
+       {"Programma", errorBoxText("Cannot start: Form1: the window icon cannot be read: damaged")}},
+      {"the loop runs", "", "", "", 7, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g = Log{};
+    g.unavailable = c.unavailable;
+    g.startFails = c.startFails;
+    g.loopCode = 7;
+    bool made = false;
+    TWindow* main = nullptr;
+    int argc = 1;
+    ::testing::internal::CaptureStderr();
+    const int code = runProgram(argc, argv, "prog", "Programma", [&](Application& app) {
+      made = true;
+      EXPECT_EQ(app.title(), "Programma");
+      if (!c.formFails.empty()) throw std::runtime_error(c.formFails);
+      app.createForm(main);
+      EXPECT_FALSE(main->visible());
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(made, c.unavailable.empty() && c.startFails.empty());
+    if (c.boxTitleAndText.empty()) {
+      EXPECT_TRUE(g.boxes.empty());
+    } else {
+      ASSERT_EQ(g.boxes.size(), 1u);
+      EXPECT_EQ(g.boxes[0].kind, BoxKind::Error);
+      EXPECT_EQ(g.boxes[0].title, c.boxTitleAndText[0]);
+      EXPECT_EQ(g.boxes[0].text, c.boxTitleAndText[1]);
+    }
+    EXPECT_FALSE(Application::exists()) << "the application is gone when runProgram returns";
+  }
 }
 
 }  // namespace
