@@ -86,9 +86,10 @@ class Driver {
 
   // --- The answers to what comes up modally.
   // Every box is recorded in `boxes` and closed with its OK button; `duringBox` runs while it is
-  // up.
+  // up, `afterBox` once it has closed (what a window manager may do then).
   std::vector<SeenBox> boxes;
   std::function<void(const SeenBox&)> duringBox;
+  std::function<void()> afterBox;
   // The next file dialog takes `path` as the user types it into its name field and confirms;
   // with nothing, the user cancels. A file dialog with no answer queued fails the test.
   void answerNextDialog(std::optional<std::string> path) { dialogAnswers_.push_back(std::move(path)); }
@@ -124,6 +125,7 @@ class Driver {
   virtual void reset() {
     boxes.clear();
     duringBox = {};
+    afterBox = {};
     dialogAnswers_.clear();
     dialogsSeen = 0;
   }

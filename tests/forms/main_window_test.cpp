@@ -96,6 +96,13 @@ TEST_F(MainWindowTest, EveryEntryTakesTheWholePaste) {
   d.pasteOver(*Form1->Edit3, text);
   EXPECT_EQ(d.text(*Form1->Edit3), "Giovanni Ross");
   EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
+  // Set by the program, the same.
+  for (forms::Edit* e : {Form1->Edit2, Form1->Edit10}) {
+    e->setText("x" + text);
+    EXPECT_EQ(d.text(*e).size(), 40'001u) << e->name();
+  }
+  Form1->Edit3->setText(text);
+  EXPECT_EQ(d.text(*Form1->Edit3), "Giovanni Ross");
 }
 
 TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurements) {

@@ -194,18 +194,32 @@ TEST_F(PreviewTest, AFullNameFarWiderThanTheWindowShowsItsVisibleEnd) {
   }
 }
 
-// After the error box of a bad photo the focus is back in the preview, where it was, so one
-// click on "Chiudi l'anteprima" closes it.
+// After the error box of a bad photo the focus is back in the preview, on the control it was on,
+// so one click on "Chiudi l'anteprima" closes it: whether the box's closing leaves no window with
+// the focus or the window manager hands it to the main window.
 TEST_F(PreviewTest, AfterTheErrorBoxOneClickClosesThePreview) {
+  struct Case {
+    const char* name;
+    std::function<void()> managerAfterBox;
+  };
+  const Case cases[] = {{"focus nowhere", {}}, {"main window focused", [this] { d.managerActivates(*Form1); }}};
   d.retype(*Form1->Edit7, dir.file("manca.bmp"));
-  generate();
-  ASSERT_EQ(d.boxes.size(), 1u);
-  ASSERT_TRUE(d.waitFor([this] { return d.activeForm() == Form2; }, 2000)) << "the focus did not come back";
-  d.settle(50);
-  EXPECT_EQ(d.activeForm(), Form2);
-  d.click(*Form2->Button1);
-  EXPECT_FALSE(d.visible(*Form2));
-  EXPECT_EQ(d.boxes.size(), 1u) << "the click brought the error box again";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.boxes.clear();
+    d.afterBox = c.managerAfterBox;
+    ASSERT_TRUE(d.activate(*Form1));
+    d.click(*Form1->Button2);
+    ASSERT_TRUE(d.waitFor([this] { return !d.boxes.empty(); }, 2000));
+    ASSERT_TRUE(d.waitFor([this] { return d.activeForm() == Form2; }, 2000)) << "the focus did not come back";
+    d.settle(50);
+    EXPECT_EQ(d.activeForm(), Form2);
+    EXPECT_EQ(d.focusedControl(), Form2->Button1);
+    d.afterBox = {};
+    d.click(*Form2->Button1);
+    EXPECT_FALSE(d.visible(*Form2));
+    EXPECT_EQ(d.boxes.size(), 1u) << "the click brought the error box again";
+  }
 }
 
 // The generate button shows the preview with the focus, and it keeps it when the window manager,

@@ -250,6 +250,7 @@ class QtDriver : public Driver {
         QTest::mouseClick(ok, Qt::LeftButton);
       else
         box->reject();
+      if (afterBox) afterBox();
       return;
     }
     if (auto* fd = qobject_cast<QFileDialog*>(&d)) {

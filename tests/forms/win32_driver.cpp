@@ -464,8 +464,11 @@ class Win32Driver : public Driver {
 
   // Boxes and file dialogs as they become active.
   static LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp) {
-    if (code == HCBT_DESTROYWND && g_driver && reinterpret_cast<HWND>(wp) == g_driver->answered_)
+    if (code == HCBT_DESTROYWND && g_driver && reinterpret_cast<HWND>(wp) == g_driver->answered_) {
       g_driver->answered_ = nullptr;
+      // Once the box is gone, from the loop the program goes back to.
+      if (g_driver->afterBox) ::SetTimer(nullptr, 0, 1, &Win32Driver::runAfterBox);
+    }
     if (code == HCBT_ACTIVATE && g_driver) {
       HWND w = reinterpret_cast<HWND>(wp);
       if (classOf(w) == L"#32770" && !(::GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) && g_driver->answered_ != w) {
@@ -478,6 +481,10 @@ class Win32Driver : public Driver {
     return ::CallNextHookEx(nullptr, code, wp, lp);
   }
 
+  static void CALLBACK runAfterBox(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (g_driver && g_driver->afterBox) g_driver->afterBox();
+  }
   static void CALLBACK answerLater(HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     if (!g_driver) return;
