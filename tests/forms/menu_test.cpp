@@ -51,6 +51,7 @@ TEST_F(MenuTest, SaveWritesTheCardOfThePreviewsLastActivation) {
   EXPECT_EQ(saved.width(), 361);
   EXPECT_EQ(saved.height(), 210);
   EXPECT_TRUE(saved == card::composeCard(expected));
+  EXPECT_TRUE(saved == card::composeCard(Form2->cardFace()));
   // The hidden composition surface keeps the card and sizes itself to it.
   ASSERT_NE(Form1->Image1->picture().graphic(), nullptr);
   EXPECT_EQ(Form1->Image1->box().width, 361);
@@ -153,6 +154,9 @@ TEST_F(MenuTest, AboutShowsTheCreditsWithoutWaitingAndOkClosesThem) {
   EXPECT_EQ(d.caption(*Form3), "About...");
   EXPECT_EQ(d.text(*Form3->Label1).rfind("Applicazione creata da ", 0), 0u);
   EXPECT_EQ(d.text(*Form3->Label3), "Distribuita dalla...");
+  ASSERT_NE(Form3->Image1->picture().graphic(), nullptr);
+  EXPECT_EQ(Form3->Image1->picture().width(), 140);
+  EXPECT_EQ(Form3->Image1->picture().height(), 189);
   d.type(*Form1->Edit1, "ancora");
   EXPECT_EQ(d.text(*Form1->Edit1), "ancora");
   ASSERT_TRUE(d.activate(*Form3));
