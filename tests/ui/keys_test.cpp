@@ -1,5 +1,5 @@
-// The windows by keyboard alone: F10 or a lone Alt into the menu bar, arrows and Enter there,
-// Escape out; Enter presses the focused button.
+// The menu bar by keyboard on Qt: F10 or a lone Alt into the bar, the arrows there, Escape out,
+// and the menu that has the keyboard drawn highlighted.
 #include <QMenu>
 #include <QMenuBar>
 
@@ -94,48 +94,6 @@ TEST_F(KeysTest, TheMenuThatHasTheKeyboardIsDrawnHighlighted) {
     EXPECT_FALSE(highlighted(Form1->Help1));
     EXPECT_FALSE(highlighted(Form1->File1));
   }
-}
-
-TEST_F(KeysTest, F10DownAndEnterRunAMenuCommand) {
-  press(Qt::Key_F10);
-  press(Qt::Key_Right);
-  press(Qt::Key_Down);  // opens Help on its first item, "About..."
-  QMenu* help = W(Form1->Help1)->dropDown();
-  ASSERT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }, 2000));
-  QTest::keyClick(help, Qt::Key_Down);  // over the separator
-  EXPECT_EQ(help->activeAction(), W(Form1->Guidainlinea1));
-  QTest::keyClick(help, Qt::Key_Return);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Hahaha!!! Siete davvero degli illusi! ^^;");
-}
-
-TEST_F(KeysTest, EnterAndSpacePressTheFocusedButton) {
-  const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
-  for (Qt::Key key : keys) {
-    SCOPED_TRACE(key);
-    Form2->Close();
-    ASSERT_TRUE(focus(Form1));
-    Form1->Button2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Button2)->hasFocus(); }, 2000));
-    QTest::keyClick(W(Form1->Button2), key);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(W(Form2), 2000)) << "the generate step shows the preview";
-  }
-  // "Change..." asks for a photo.
-  ASSERT_TRUE(focus(Form1));
-  Form1->Button1->setFocus();
-  bool asked = false;
-  answerCancel([&asked](QFileDialog&) { asked = true; });
-  QTest::keyClick(W(Form1->Button1), Qt::Key_Return);
-  EXPECT_TRUE(asked);
-}
-
-TEST_F(KeysTest, EnterInAFieldPressesNoButton) {
-  Form1->Edit1->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([] { return W(Form1->Edit1)->hasFocus(); }, 2000));
-  QTest::keyClick(W(Form1->Edit1), Qt::Key_Return);
-  QTest::qWait(50);
-  EXPECT_FALSE(W(Form2)->isVisible());
-  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The main window's handlers: the sex choice, the entry check and the photo choice.
+// The main window on Qt: the order its measurement fields change in, the open dialog's filters
+// and preview.
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
@@ -28,11 +29,12 @@ class ChangeLog : public QObject {
 
 using MainWindowTest = UiTest;
 
-TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurementsInOrder) {
+// The sex choice changes the measurement fields in this order: the heading's visibility, then
+// each field's visibility and enabled state (its boxes and the fields' states are tested on both
+// backends in tests/forms).
+TEST_F(MainWindowTest, SexChoiceChangesTheMeasurementsInOrder) {
   struct Step {
     int pick;
-    const char* message;  // null: no box
-    bool measuresAfter;
     std::vector<std::string> changes;
   };
   const std::vector<std::string> shown = {"Label10 show", "Edit8 show", "Edit8 enable",  "Edit9 show",
@@ -40,88 +42,17 @@ TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurementsInOrd
   const std::vector<std::string> hidden = {"Label10 hide", "Edit8 hide",  "Edit8 disable", "Edit9 hide",
                                            "Edit9 disable", "Edit10 hide", "Edit10 disable"};
   const std::vector<Step> steps = {
-      {0, nullptr, false, {}},  // already selected: no click event
-      {1, "Wow!Una donna!!! H__H", true, shown},
-      {1, nullptr, true, {}},
-      {2, "Non oso pensarci....", false, hidden},
-      {1, "Wow!Una donna!!! H__H", true, shown},
-      {0, "Uff..Sei un banale maschio...", false, hidden},
-      {2, "Non oso pensarci....", false, {}},  // hidden already: nothing changes
+      {0, {}},  // already selected: no click event
+      {1, shown}, {1, {}}, {2, hidden}, {1, shown}, {0, hidden},
+      {2, {}},  // hidden already: nothing changes
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
-    const bool before = W(Form1->Edit8)->isVisible();
     ChangeLog log{W(Form1->Label10), W(Form1->Edit8), W(Form1->Edit9), W(Form1->Edit10)};
-    boxes.clear();
     click(W(Form1->RadioGroup1)->button(s.pick));
-    EXPECT_EQ(Form1->RadioGroup1->itemIndex(), s.pick);
-    if (s.message) {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, s.message);
-      EXPECT_EQ(boxes[0].title, kTitle);
-      EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-      EXPECT_EQ(boxes[0].buttons, 1);
-      EXPECT_TRUE(boxes[0].centred);
-      EXPECT_EQ(boxes[0].measuresVisible, before) << "the fields changed before the box closed";
-    } else {
-      EXPECT_TRUE(boxes.empty());
-    }
     EXPECT_EQ(log.entries, s.changes);
-    for (QWidget* w : std::initializer_list<QWidget*>{W(Form1->Edit8), W(Form1->Edit9), W(Form1->Edit10)}) {
-      EXPECT_EQ(w->isVisible(), s.measuresAfter);
-      EXPECT_EQ(w->isEnabled(), s.measuresAfter);
-    }
-    EXPECT_EQ(W(Form1->Label10)->isVisible(), s.measuresAfter);
-    EXPECT_TRUE(W(Form1->Label10)->isEnabled()) << "the heading's enabled state is never touched";
   }
-}
-
-TEST_F(MainWindowTest, EntryCheckRefusesFemminaWithoutAllThreeMeasurements) {
-  struct Case {
-    const char* m1;
-    const char* m2;
-    const char* m3;
-    bool preview;
-  };
-  const std::vector<Case> cases = {
-      {"", "", "", false}, {"90", "", "", false}, {"90", "60", "", false},
-      {"", "60", "90", false}, {"90", "", "90", false}, {"90", "60", "90", true},
-  };
-  Form1->Edit7->setText(writePhoto("p.bmp"));
-  click(W(Form1->RadioGroup1)->button(1));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.m1) + "/" + c.m2 + "/" + c.m3);
-    W(Form2)->hide();
-    ASSERT_TRUE(focus(Form1));
-    retype(Form1->Edit8, c.m1);
-    retype(Form1->Edit9, c.m2);
-    retype(Form1->Edit10, c.m3);
-    boxes.clear();
-    click(Form1->Button2);
-    if (c.preview) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
-      EXPECT_TRUE(boxes.empty());
-    } else {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, "Non penserai davvero di cavartela con così poco? ^_^");
-      EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-      EXPECT_FALSE(W(Form2)->isVisible());
-    }
-  }
-}
-
-TEST_F(MainWindowTest, MeasurementsKeepTheirTextWhileHiddenAndAreNotCheckedForOthers) {
-  Form1->Edit7->setText(writePhoto("p.bmp"));
-  click(W(Form1->RadioGroup1)->button(1));
-  type(Form1->Edit8, "90");
-  click(W(Form1->RadioGroup1)->button(0));
-  EXPECT_FALSE(W(Form1->Edit8)->isVisible());
-  EXPECT_EQ(Form1->Edit8->text(), "90");
-  boxes.clear();
-  click(Form1->Button2);  // Edit9 and Edit10 are empty, but only "Femmina" is checked
-  EXPECT_TRUE(QTest::qWaitForWindowActive(W(Form2), 2000));
-  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, ChangePutsTheChosenFileIntoThePhotoPath) {
@@ -143,13 +74,6 @@ TEST_F(MainWindowTest, ChangePutsTheChosenFileIntoThePhotoPath) {
   });
   click(Form1->Button1);
   EXPECT_EQ(Form1->Edit7->text(), photo);
-}
-
-TEST_F(MainWindowTest, CancellingChangeLeavesThePhotoPath) {
-  answerCancel();
-  click(Form1->Button1);
-  EXPECT_EQ(Form1->Edit7->text(), "C:\\windows\\nuvole.bmp");
-  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, PictureDialogPreviewsTheSelectedFileWithOurDecoders) {

@@ -71,21 +71,6 @@ class PasteTest : public UiTest {
   }
 };
 
-TEST_F(PasteTest, EveryEntryTakesTheWholePaste) {
-  // Past Qt's default limit of 32767 characters, into the combo boxes as into the edit fields.
-  QGuiApplication::clipboard()->setText(pasted(40'000));
-  for (const Entry& e : entries()) {
-    SCOPED_TRACE(e.name);
-    pasteOver(e.keys);
-    EXPECT_EQ(e.edit->text().size(), 40'000);
-    EXPECT_TRUE(e.edit->text().startsWith(QStringLiteral("Giovanni Rossi")));
-  }
-  EXPECT_EQ(Form1->ComboBox1->text().size(), 40'000u);
-  EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
-  pasteOver(W(Form1->Edit3));
-  EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
-}
-
 // A short paste stays Qt's own edit: one undo step after the typing before it.
 TEST_F(PasteTest, AShortPasteIsOneUndoStep) {
   retype(Form1->Edit1, "abc");
@@ -186,22 +171,6 @@ TEST_F(PasteTest, OutOfMemoryInAnEventShowsTheMessage) {
     EXPECT_EQ(boxes[0].text, "Out of memory.");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
   }
-}
-
-// A megabyte of photo path fails as any missing photo does; the box shows the text's beginning
-// and end, with the period its rule gives, rather than laying out a megabyte for seconds.
-TEST_F(PasteTest, AMegabytePathFailsWithABoxOfAFewScreenfuls) {
-  const std::string path = "/" + std::string(1'000'000, 'd') + ".bmp";
-  Form1->Edit7->setText(path);
-  click(Form1->Button2);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 5000));
-  ASSERT_EQ(boxes.size(), 1u);
-  const QString shown = QString::fromStdString(boxes[0].text);
-  EXPECT_LE(shown.size(), 8001);
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot open file /dddd"))) << shown.left(40).toStdString();
-  EXPECT_TRUE(shown.endsWith(QStringLiteral("dddd.bmp."))) << shown.right(40).toStdString();
-  EXPECT_TRUE(shown.contains(QChar(0x2026)));
-  EXPECT_EQ(Form1->Edit7->text(), path);
 }
 
 // A long text edits as a short one: keys, undo and the clipboard, in a field and a combo box.

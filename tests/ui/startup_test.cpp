@@ -1,5 +1,5 @@
-// Start-up: the three windows as their layouts declare them, the title animation, keyboard order
-// and accessible names.
+// Start-up on Qt: the three windows as their layouts declare them, their places on the screen,
+// the lists' prompt and rows, accessible names.
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -172,25 +172,6 @@ TEST(ScaleBelowOne, IsTakenAsOneAndSaid) {
   unsetenv("QT_SCREEN_SCALE_FACTORS");
 }
 
-TEST_F(StartupTest, MainWindowEntriesStartAsTheLayoutSays) {
-  EXPECT_EQ(Form1->Edit4->text(), "2000");
-  EXPECT_EQ(Form1->Edit5->text(), "Kg:");
-  EXPECT_EQ(Form1->Edit6->text(), "cm:");
-  EXPECT_EQ(Form1->Edit7->text(), "C:\\windows\\nuvole.bmp");
-  EXPECT_EQ(Form1->RadioGroup1->itemIndex(), 0);
-  EXPECT_EQ(W(Form1->RadioGroup1)->title().toStdString(), "Sex");
-  EXPECT_FALSE(W(Form1->CheckBox1)->isChecked());
-  EXPECT_EQ(W(Form1->CheckBox1)->text().toStdString(), "RH+");
-  EXPECT_EQ(W(Form1->Button2)->text().toStdString(), "[>>>>>>>>>Genera<<<<<<<<<]");
-  EXPECT_FALSE(W(Form1->Image1)->isVisible());
-  for (auto* e : {Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
-    EXPECT_FALSE(W(e)->isVisible());
-    EXPECT_FALSE(W(e)->isEnabled());
-  }
-  EXPECT_FALSE(W(Form1->Label10)->isVisible());
-  EXPECT_EQ(Form1->Label10->caption(), "Misure:");
-}
-
 TEST_F(StartupTest, ComboBoxesShowAPromptThatIsNoItem) {
   struct Case {
     forms::ComboBox* box;
@@ -208,102 +189,14 @@ TEST_F(StartupTest, ComboBoxesShowAPromptThatIsNoItem) {
   }
 }
 
-// The rules read the selected index only: typed text selects nothing, even an item's own text,
-// however the typing ends; the list, the arrow keys and the program select.
-TEST_F(StartupTest, OnlyTheListSelectsAnItemNeverTypedText) {
+// An item the program selects through the Qt list is the neutral list's selection (what typing
+// and picking select is tested on both backends in tests/forms).
+TEST_F(StartupTest, AnItemSelectedInTheQtListIsTheSelection) {
   auto* day = Form1->ComboBox1;
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    const char* shown;
-    int index;
-  };
-  const std::vector<Step> steps = {
-      {"type an item's text", [day] { W(day)->clearEditText(); type(day, "5"); }, "5", -1},
-      {"leave with Tab", [day] { QTest::keyClick(W(day), Qt::Key_Tab); }, "5", -1},
-      {"press Enter", [day] { day->setFocus(); QTest::keyClick(W(day), Qt::Key_Return); }, "5", -1},
-      {"pick it from the list", [day] { pickFromList(day, "5"); }, "5", 4},
-      {"type over it", [day] { W(day)->lineEdit()->selectAll(); type(day, "31"); }, "31", -1},
-      {"leave with Tab", [day] { QTest::keyClick(W(day), Qt::Key_Tab); }, "31", -1},
-      {"pick the same item again", [day] { pickFromList(day, "5"); }, "5", 4},
-      {"arrow down", [day] { day->setFocus(); QTest::keyClick(W(day), Qt::Key_Down); }, "6", 5},
-      {"add a character", [day] { W(day)->lineEdit()->end(false); type(day, "0"); }, "60", -1},
-      {"the program selects", [day] { W(day)->setCurrentIndex(29); }, "30", 29},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.what);
-    s.act();
-    EXPECT_EQ(day->text(), s.shown);
-    EXPECT_EQ(day->itemIndex(), s.index);
-  }
-  EXPECT_EQ(W(day)->count(), 31) << "typed text must not become an item";
-}
-
-TEST_F(StartupTest, OnlyTheNicknameHasALengthLimit) {
-  type(Form1->Edit3, "abcdefghijklmnopqrstuvwxyz");
-  EXPECT_EQ(Form1->Edit3->text(), "abcdefghijklm");
-  type(Form1->Edit1, "abcdefghijklmnopqrstuvwxyz");
-  EXPECT_EQ(Form1->Edit1->text().size(), 26u);
-  // Pasted text past Qt's default limit of 32767 characters stays whole in every other field.
-  const std::string longText(40000, 'W');
-  for (forms::Edit* e : {Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7,
-                         Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
-    SCOPED_TRACE(W(e)->objectName().toStdString());
-    e->setText(longText);
-    EXPECT_EQ(e->text().size(), longText.size());
-  }
-  Form1->Edit3->setText(longText);
-  EXPECT_EQ(Form1->Edit3->text().size(), 13u);
-}
-
-TEST_F(StartupTest, CaptionAlternatesOnTheTimer) {
-  EXPECT_EQ(Form1->Timer1->interval(), 500);
-  EXPECT_TRUE(Form1->Timer1->isActive());
-  EXPECT_EQ(Form1->caption(), kCaptionA);
-  // Each tick, by the handler itself; any other caption is put back to the first text.
-  Form1->Timer1->stop();
-  const struct {
-    const char* before;
-    const char* after;
-  } ticks[] = {{kCaptionA, kCaptionB}, {kCaptionB, kCaptionA}, {"something else", kCaptionA},
-               {"kovo !\u00a1!-card generator v2.0-!\u00a1!", kCaptionA}, {"", kCaptionA}};
-  for (const auto& t : ticks) {
-    SCOPED_TRACE(t.before);
-    Form1->setCaption(t.before);
-    Form1->Timer1Timer(Form1->Timer1);
-    EXPECT_EQ(Form1->caption(), t.after);
-    EXPECT_EQ(W(Form1)->windowTitle().toStdString(), t.after) << "the title shows the caption";
-  }
-  EXPECT_EQ(forms::Application::instance().title(), kTitle);
-  // The timer runs that handler: one real tick.
-  Form1->setCaption(kCaptionA);
-  Form1->Timer1->start();
-  EXPECT_TRUE(QTest::qWaitFor([] { return W(Form1)->windowTitle().toStdString() == kCaptionB; }, 3000));
-  EXPECT_EQ(Form1->caption(), kCaptionB);
-}
-
-TEST_F(StartupTest, TabOrderFollowsTheLayoutAndSkipsHiddenFields) {
-  auto tabFrom = [](QWidget* start, int steps) {
-    start->setFocus();
-    std::vector<QWidget*> seen{QApplication::focusWidget()};
-    for (int i = 0; i < steps; ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      seen.push_back(QApplication::focusWidget());
-    }
-    return seen;
-  };
-  auto seen = tabFrom(W(Form1->Edit1), 14);
-  const std::vector<QWidget*> expected = {
-      W(Form1->Edit1),     W(Form1->Edit2),     W(Form1->Edit3),     W(Form1->RadioGroup1)->button(0),
-      W(Form1->ComboBox1), W(Form1->ComboBox2), W(Form1->Edit4),     W(Form1->Edit5),
-      W(Form1->Edit6),     W(Form1->ComboBox3), W(Form1->CheckBox1), W(Form1->Edit7),
-      W(Form1->Button1),   W(Form1->Button2),   W(Form1->Edit1)};
-  // A combo box's focus sits on its line edit.
-  for (auto*& w : seen)
-    if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
-  ASSERT_EQ(seen.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(seen[i], expected[i]) << "step " << i << ": " << (seen[i] ? seen[i]->objectName().toStdString() : "none");
+  W(day)->setCurrentIndex(29);
+  EXPECT_EQ(day->text(), "30");
+  EXPECT_EQ(day->itemIndex(), 29);
+  EXPECT_EQ(W(day)->count(), 31);
 }
 
 TEST_F(StartupTest, EveryControlHasAnAccessibleName) {
@@ -336,36 +229,6 @@ TEST_F(StartupTest, AboutCreditsStayClearOfTheLogo) {
     EXPECT_FALSE(l->caption().empty());
     EXPECT_LE(W(l)->x() + W(l)->width() + kGap, W(Form3->Image1)->x());
   }
-}
-
-TEST_F(StartupTest, ExitEndsTheEventLoop) {
-  QTimer::singleShot(50, [] { chooseMenu(Form1->File1, Form1->Exit1); });
-  // A watchdog, so a broken Exit fails instead of hanging. It lives no longer than this test, so
-  // it can never fire into a later one.
-  bool watchdog = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&watchdog] {
-    watchdog = true;
-    QCoreApplication::exit(1);
-  });
-  guard.start(5000);
-  const int rc = forms::Application::instance().run();
-  guard.stop();
-  EXPECT_FALSE(watchdog);
-  EXPECT_EQ(rc, 0);
-  EXPECT_TRUE(forms::Application::instance().terminated());
-  EXPECT_FALSE(W(Form1)->isVisible());
-}
-
-TEST_F(StartupTest, ClosingASecondaryWindowOnlyHidesIt) {
-  Form3->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(Form3)));
-  Form3->Close();
-  EXPECT_FALSE(W(Form3)->isVisible());
-  EXPECT_FALSE(forms::Application::instance().terminated());
-  Form3->Show();
-  EXPECT_TRUE(W(Form3)->isVisible());
 }
 
 }  // namespace
