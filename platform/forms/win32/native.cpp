@@ -71,6 +71,8 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
     if (itemHeight_ > 0) setItemHeight(0, scaled(itemHeight_, dpi));
   });
   ::SendMessageW(hwnd_, CB_SETMINVISIBLE, kVisibleRows, 0);
+  // As long a text as the user makes it (the box's own limit is 30,000 characters).
+  ::SendMessageW(hwnd_, CB_LIMITTEXT, 0, 0);
 }
 
 void NativeCombo::setItems(const std::vector<std::string>& items) {
