@@ -18,6 +18,8 @@ import subprocess
 import sys
 import time
 
+from e2e_common import XWindows, normalised, wait_for
+
 SKIP = 77
 WINDOWS = {  # caption to look for, client size at 96 dpi, layout position
     "main": ("Card Generator v2.0", 346, 333, (183, 40)),
@@ -63,16 +65,6 @@ def start_xvfb():
     return xvfb, ":" + number
 
 
-def wait_for(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise RuntimeError("timed out waiting for " + what)
-
-
 def read_bdf(path):
     """The glyphs of a BDF font by code point: (advance, width, height, x offset, y offset, rows)."""
     glyphs, enc, dwidth, bbx, rows, in_bitmap = {}, None, 0, None, [], False
@@ -110,32 +102,12 @@ def font_ink(glyphs, text):
     return ink
 
 
-def normalised(points):
-    if not points:
-        return set()
-    x0, y0 = min(p[0] for p in points), min(p[1] for p in points)
-    return {(x - x0, y - y0) for x, y in points}
-
-
-class Display:
+class Display(XWindows):
     def __init__(self, program, env):
         self.program, self.env, self.procs = program, env, []
 
     def run(self, *command, **kw):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True, **kw)
-
-    def find(self, caption):
-        ids = self.run("xdotool", "search", "--onlyvisible", "--name", caption).stdout.split()
-        return ids[-1] if ids else None
-
-    def geometry(self, win):
-        fields = {}
-        for line in self.run("xwininfo", "-id", win).stdout.splitlines():
-            if ":" in line:
-                k, v = line.split(":", 1)
-                fields[k.strip()] = v.strip()
-        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-                int(fields["Width"]), int(fields["Height"]))
 
     def frame_extents(self, win):
         """Left, right, top, bottom of the window manager's frame."""

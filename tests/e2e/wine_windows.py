@@ -24,6 +24,8 @@ import subprocess
 import sys
 import time
 
+from e2e_common import XWindows, normalised, wait_for
+
 SKIP = 77
 SCREEN = (1280, 1024)
 # Caption to find (a regular expression), layout file, client size at 96 dpi.
@@ -108,13 +110,6 @@ def unquote(literal):
     return literal.encode().decode("unicode_escape").encode("latin-1").decode()
 
 
-def normalised(points):
-    if not points:
-        return set()
-    x0, y0 = min(p[0] for p in points), min(p[1] for p in points)
-    return {(x - x0, y - y0) for x, y in points}
-
-
 def write_photo(path, w, h, colour):
     """A 24-bit BMP of one colour."""
     row = bytes((colour[2], colour[1], colour[0])) * w + b"\0" * ((4 - (w * 3) % 4) % 4)
@@ -124,7 +119,7 @@ def write_photo(path, w, h, colour):
         f.write(row * h)
 
 
-class Session:
+class Session(XWindows):
     def __init__(self, artifacts):
         self.artifacts, self.procs, self.env, self.logs = artifacts, [], None, []
 
@@ -139,18 +134,6 @@ class Session:
                              start_new_session=True, pass_fds=pass_fds)
         self.procs.append(p)
         return p
-
-    def find(self, caption):
-        ids = self.run("xdotool", "search", "--onlyvisible", "--name", caption).stdout.split()
-        return ids[-1] if ids else None
-
-    def geometry(self, win):
-        fields = {}
-        for line in self.run("xwininfo", "-id", win).stdout.splitlines():
-            if ":" in line:
-                k, v = line.split(":", 1)
-                fields[k.strip()] = v.strip()
-        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def shot(self, name):
         from PIL import Image
@@ -173,16 +156,6 @@ class Session:
         self.key("End", "shift+Home")
         self.run("xdotool", "type", "--delay", "10", text)
         time.sleep(0.2)
-
-
-def wait_for(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise RuntimeError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 def main():

@@ -13,6 +13,7 @@
 #include "forms/application.h"
 #include "graphics/bmp_writer.h"
 #include "temp_dir.h"
+#include "test_photo.h"
 
 namespace kovo::formstest {
 
@@ -42,12 +43,8 @@ class FormsTest : public ::testing::Test {
 
   // A small photo: a coloured pattern saved as a 24-bit BMP.
   std::string writePhoto(const std::string& name, int w = 20, int h = 30) {
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        b.setPixel(x, y, rgb(static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 8), 200));
     const std::string path = dir.file(name);
-    saveBmp(b, path);
+    test::writePatternPhoto(path, w, h);
     return path;
   }
 

@@ -1,6 +1,8 @@
 // The menu commands, chosen with the mouse and with the keys: saving the card through the save
 // dialog, Exit, About and the help joke; and texts of any script from the keys to the card.
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "card/card_composer.h"
 #include "forms/backend.h"
@@ -11,7 +13,30 @@
 namespace kovo::formstest {
 namespace {
 
-using MenuTest = FormsTest;
+class MenuTest : public FormsTest {
+ protected:
+  // Runs the program's event loop, `act` done once it runs, and checks that `act` ended the
+  // program: the loop returned 0 and the main window is gone. A watchdog, so a broken command
+  // fails instead of hanging; it does nothing after this test.
+  void expectTheProgramEnds(std::function<void()> act) {
+    auto alive = std::make_shared<bool>(true);
+    bool watchdog = false;
+    forms::backend().after(50, [alive, act] {
+      if (*alive) act();
+    });
+    forms::backend().after(5000, [alive, &watchdog] {
+      if (!*alive) return;
+      watchdog = true;
+      forms::backend().quitLoop();
+    });
+    const int rc = forms::Application::instance().run();
+    *alive = false;
+    EXPECT_FALSE(watchdog);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(forms::Application::instance().terminated());
+    EXPECT_FALSE(d.visible(*Form1));
+  }
+};
 
 Bitmap loadBmp(const std::string& path) {
   const auto bytes = test::readAll(path);
@@ -83,23 +108,7 @@ TEST_F(MenuTest, SaveBeforeAnyPreviewWritesTheInitialCardAndCancelWritesNothing)
 }
 
 TEST_F(MenuTest, ExitEndsTheEventLoop) {
-  // A watchdog, so a broken Exit fails instead of hanging; it does nothing after this test.
-  auto alive = std::make_shared<bool>(true);
-  bool watchdog = false;
-  forms::backend().after(50, [this, alive] {
-    if (*alive) d.chooseMenu(*Form1->File1, *Form1->Exit1);
-  });
-  forms::backend().after(5000, [alive, &watchdog] {
-    if (!*alive) return;
-    watchdog = true;
-    forms::backend().quitLoop();
-  });
-  const int rc = forms::Application::instance().run();
-  *alive = false;
-  EXPECT_FALSE(watchdog);
-  EXPECT_EQ(rc, 0);
-  EXPECT_TRUE(forms::Application::instance().terminated());
-  EXPECT_FALSE(d.visible(*Form1));
+  expectTheProgramEnds([this] { d.chooseMenu(*Form1->File1, *Form1->Exit1); });
 }
 
 // The close box hides a secondary window, which lives on; the main window's ends the program.
@@ -113,22 +122,7 @@ TEST_F(MenuTest, TheCloseBoxHidesASecondaryWindowAndEndsTheProgramOnTheMainOne) 
     EXPECT_FALSE(forms::Application::instance().terminated());
   }
   EXPECT_TRUE(d.visible(*Form1));
-  auto alive = std::make_shared<bool>(true);
-  bool watchdog = false;
-  forms::backend().after(50, [this, alive] {
-    if (*alive) d.closeBox(*Form1);
-  });
-  forms::backend().after(5000, [alive, &watchdog] {
-    if (!*alive) return;
-    watchdog = true;
-    forms::backend().quitLoop();
-  });
-  const int rc = forms::Application::instance().run();
-  *alive = false;
-  EXPECT_FALSE(watchdog);
-  EXPECT_EQ(rc, 0);
-  EXPECT_TRUE(forms::Application::instance().terminated());
-  EXPECT_FALSE(d.visible(*Form1));
+  expectTheProgramEnds([this] { d.closeBox(*Form1); });
 }
 
 // Closing the preview keeps its card: a save afterwards writes the card of its last activation.

@@ -25,6 +25,7 @@
 #include "forms/qt/qt_application.h"
 #include "forms/qt/qt_peers.h"
 #include "forms/qt/qt_text.h"
+#include "../ui/qt_test_run.h"
 
 namespace kovo::formstest {
 namespace {
@@ -261,79 +262,21 @@ class QtDriver : public Driver {
       } else if (!path) {
         fd->reject();
       } else {
-        typeIntoDialog(*fd, *path);
+        test::typeIntoFileDialog(*fd, *path);
       }
       return;
     }
     ADD_FAILURE() << "unexpected dialog";
     d.reject();
   }
-
-  // The user goes to the folder, types the whole path into the name field and confirms.
-  static void typeIntoDialog(QFileDialog& fd, const std::string& path) {
-    auto* nameEdit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(nameEdit, nullptr);
-    // A bare name would be taken relative to a folder the dialog may still be reading.
-    const std::filesystem::path p(path);
-    if (std::filesystem::is_directory(p.parent_path()))
-      fd.setDirectory(QString::fromStdString(p.parent_path().string()));
-    // Once the folder is listed, the name chosen last time is selected again and fills the name
-    // field: the user types over it after that.
-    std::error_code ec;
-    const bool listed = !std::filesystem::is_empty(p.parent_path(), ec) && !ec;
-    if (auto* list = fd.findChild<QAbstractItemView*>(QStringLiteral("listView")); list && listed)
-      (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000);
-    QTest::qWait(50);
-    nameEdit->clear();
-    QTest::keyClicks(nameEdit, QString::fromStdString(path));
-    // The name completer's list would take the click.
-    if (QCompleter* c = nameEdit->completer(); c && c->popup()) c->popup()->hide();
-    auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    ASSERT_NE(buttons, nullptr);
-    QPushButton* confirm =
-        buttons->button(fd.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-    ASSERT_NE(confirm, nullptr);
-    // The dialog enables its button once it has looked at the typed name, which a slow build (a
-    // sanitizer's) may not have done yet.
-    (void)QTest::qWaitFor([confirm] { return confirm->isEnabled(); }, 5000);
-    QTest::mouseClick(confirm, Qt::LeftButton);
-    if (fd.isVisible()) {
-      ADD_FAILURE() << "the dialog did not take " << path << " (name field \"" << nameEdit->text().toStdString()
-                    << "\", button " << (confirm->isEnabled() ? "enabled" : "disabled") << ")";
-      fd.reject();
-    }
-  }
 };
 
-QtMessageHandler g_fallback = nullptr;
-// The offscreen platform complains about every raise(); that is no news for these tests.
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
-  if (g_fallback) g_fallback(type, context, message);
-}
-
-// A folder of this run's own, mode 0700 as mkdtemp makes it, removed at the end.
+// The run's folder, removed at the end, after the backend.
 class QtKeeper : public BackendKeeper {
  public:
-  QtKeeper() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovo-forms-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) folder_ = pattern;
-  }
-  ~QtKeeper() override {
-    run_.reset();
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
-  std::string sub(const char* name) const {
-    const auto p = folder_ / name;
-    std::filesystem::create_directory(p);
-    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
-    return p.string();
-  }
+  ~QtKeeper() override { run_.reset(); }
+  const test::RunFolder folder{"kovo-forms"};
   std::unique_ptr<forms::BackendRun> run_;
-
- private:
-  std::filesystem::path folder_;
 };
 
 }  // namespace
@@ -344,18 +287,12 @@ Driver& Driver::instance() {
 }
 
 std::unique_ptr<BackendKeeper> startTestBackend(int& argc, char** argv) {
-  g_fallback = qInstallMessageHandler(quietHandler);
-  // What the windows depend on is pinned: the platform, the scale, the locale, and folders of
-  // this run's own for Qt's runtime files and for the user's settings.
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // What the windows depend on is pinned: the scale here, the platform, the locale and the run's
+  // folders by pinQtRun.
   setenv("QT_SCALE_FACTOR", "1", 1);
   unsetenv("QT_SCREEN_SCALE_FACTORS");
-  setenv("LC_ALL", "C.UTF-8", 1);
-  setenv("LANG", "C.UTF-8", 1);
-  unsetenv("LANGUAGE");
   auto keeper = std::make_unique<QtKeeper>();
-  setenv("XDG_RUNTIME_DIR", keeper->sub("runtime").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", keeper->sub("config").c_str(), 1);
+  test::pinQtRun(keeper->folder);
   keeper->run_ = forms::startBackend(argc, argv);
   (void)Driver::instance();  // answers the boxes from now on
   return keeper;

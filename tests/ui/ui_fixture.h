@@ -28,7 +28,9 @@
 #include "forms/qt/qt_application.h"
 #include "forms/qt/qt_peers.h"
 #include "graphics/bmp_writer.h"
+#include "qt_test_run.h"
 #include "temp_dir.h"
+#include "test_photo.h"
 
 namespace kovo::uitest {
 
@@ -151,35 +153,7 @@ class UiTest : public ::testing::Test {
   void answerWithFile(const std::string& path, std::function<void(QFileDialog&)> inspect = {}) {
     fileAnswers_.push_back([path, inspect](QFileDialog& fd) {
       if (inspect) inspect(fd);
-      auto* nameEdit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(nameEdit, nullptr);
-      // The user goes to the folder and types the name, as a whole path: a bare name is taken
-      // relative to a folder the dialog may still be reading.
-      const std::filesystem::path p(path);
-      fd.setDirectory(QString::fromStdString(p.parent_path().string()));
-      // Once the folder is listed, the name chosen last time is selected again and fills the
-      // name field: the user types over it after that.
-      if (auto* list = fd.findChild<QAbstractItemView*>(QStringLiteral("listView")))
-        (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000);
-      QTest::qWait(50);
-      nameEdit->clear();
-      QTest::keyClicks(nameEdit, QString::fromStdString(p.string()));
-      // The name completer's list would take the click.
-      if (QCompleter* c = nameEdit->completer(); c && c->popup()) c->popup()->hide();
-      auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      ASSERT_NE(buttons, nullptr);
-      QPushButton* confirm =
-          buttons->button(fd.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-      ASSERT_NE(confirm, nullptr);
-      // The dialog enables its button once it has looked at the typed name, which a slow build
-      // (a sanitizer's) may not have done yet.
-      (void)QTest::qWaitFor([confirm] { return confirm->isEnabled(); }, 5000);
-      QTest::mouseClick(confirm, Qt::LeftButton);
-      if (fd.isVisible()) {
-        ADD_FAILURE() << "the dialog did not take " << path << " (name field \"" << nameEdit->text().toStdString()
-                      << "\", button " << (confirm->isEnabled() ? "enabled" : "disabled") << ")";
-        fd.reject();
-      }
+      test::typeIntoFileDialog(fd, path);
     });
   }
   // Confirms `path` without the dialog's own checks, as a path the dialog cannot check would be.
@@ -253,12 +227,8 @@ class UiTest : public ::testing::Test {
 
   // A small photo: a coloured pattern saved as a 24-bit BMP.
   std::string writePhoto(const std::string& name, int w = 20, int h = 30) {
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        b.setPixel(x, y, rgb(static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 8), 200));
     const std::string path = dir.file(name);
-    saveBmp(b, path);
+    test::writePatternPhoto(path, w, h);
     return path;
   }
 
