@@ -165,21 +165,8 @@ class QtDriver : public Driver {
   }
   bool minimized(const forms::Form& form) override { return widgetOf(form)->isMinimized(); }
   void chooseMenu(forms::MenuItem& menu, forms::MenuItem& item) override {
-    QMenuBar* bar = widgetOf(menu.bar());
-    QAction* menuAction = widgetOf(menu);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-    QMenu* drop = forms::qt::actionOf(menu)->dropDown();
-    ASSERT_NE(drop, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->isVisible(); }, 2000)) << "menu did not open";
-    // A menu opened by a click has nothing highlighted: Down goes to the first item.
-    int steps = 0;
-    for (QAction* a : drop->actions()) {
-      if (!a->isSeparator()) ++steps;
-      if (a == widgetOf(item)) break;
-    }
-    for (int i = 0; i < steps; ++i) QTest::keyClick(drop, Qt::Key_Down);
-    ASSERT_EQ(drop->activeAction(), widgetOf(item));
-    QTest::keyClick(drop, Qt::Key_Return);
+    test::chooseFromMenuBar(widgetOf(menu.bar()), widgetOf(menu), forms::qt::actionOf(menu)->dropDown(),
+                            widgetOf(item));
   }
 
   std::string text(const forms::Control& c) override {

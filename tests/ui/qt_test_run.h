@@ -1,14 +1,18 @@
 #pragma once
 // What the Qt window test programs share: the pinning of a run (the platform, the locale, folders
-// of the run's own, a quiet offscreen platform) and the user's answer to a file dialog, typing a
-// path. Used by the Qt backend's tests (tests/ui) and by the forms' Qt driver (tests/forms).
+// of the run's own, a quiet offscreen platform), a menu chosen from the menu bar and the user's
+// answer to a file dialog, typing a path. Used by the Qt backend's tests (tests/ui) and by the
+// forms' Qt driver (tests/forms).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -19,6 +23,23 @@
 #include <system_error>
 
 namespace kovo::test {
+
+// The user opens the menu of `menuAction` on `bar` with the mouse, its list `drop`, and goes down
+// to `item` with the keys and takes it.
+inline void chooseFromMenuBar(QMenuBar* bar, QAction* menuAction, QMenu* drop, QAction* item) {
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
+  ASSERT_NE(drop, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->isVisible(); }, 2000)) << "menu did not open";
+  // A menu opened by a click has nothing highlighted: Down goes to the first item.
+  int steps = 0;
+  for (QAction* a : drop->actions()) {
+    if (!a->isSeparator()) ++steps;
+    if (a == item) break;
+  }
+  for (int i = 0; i < steps; ++i) QTest::keyClick(drop, Qt::Key_Down);
+  ASSERT_EQ(drop->activeAction(), item);
+  QTest::keyClick(drop, Qt::Key_Return);
+}
 
 // The user goes to the folder, types the whole path into the name field and confirms.
 inline void typeIntoFileDialog(QFileDialog& fd, const std::string& path) {

@@ -184,19 +184,7 @@ class UiTest : public ::testing::Test {
 
   // Opens `menu` on the main menu with the mouse and clicks `item`.
   static void chooseMenu(forms::MenuItem* menu, forms::MenuItem* item) {
-    QMenuBar* bar = W(Form1->MainMenu1);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(W(menu)).center());
-    QMenu* drop = W(menu)->dropDown();
-    ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->isVisible(); }, 2000)) << "menu did not open";
-    // A menu opened by a click has nothing highlighted: Down goes to the first item.
-    int steps = 0;
-    for (QAction* a : drop->actions()) {
-      if (!a->isSeparator()) ++steps;
-      if (a == W(item)) break;
-    }
-    for (int i = 0; i < steps; ++i) QTest::keyClick(drop, Qt::Key_Down);
-    ASSERT_EQ(drop->activeAction(), W(item));
-    QTest::keyClick(drop, Qt::Key_Return);
+    test::chooseFromMenuBar(W(Form1->MainMenu1), W(menu), W(menu)->dropDown(), W(item));
   }
 
   // Opens the drop-down list with a click on its arrow, moves to the item `text` and takes it
