@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include <algorithm>
+
 #include "backend.h"
 #include "form.h"
 
@@ -46,7 +48,7 @@ Edit::Edit(Form& form, const Settings& s)
     : Control(form, s), maxLength_(s.maxLength > 0 ? s.maxLength : 0), peer_(backend().makeEdit(*this, s)) {
   // No limit unless the layout sets one.
   if (maxLength_ > 0) peer_->setMaxLength(maxLength_);
-  peer_->setText(std::string(s.text));
+  setText(std::string(s.text));
 }
 
 Edit::~Edit() = default;
@@ -55,7 +57,30 @@ ControlPeer& Edit::controlPeer() const { return *peer_; }
 
 std::string Edit::text() const { return peer_->text(); }
 
-void Edit::setText(const std::string& utf8) { peer_->setText(utf8); }
+namespace {
+
+// The longest beginning of `utf8` that is at most `limit` UTF-16 units long (the unit a field's
+// limit counts in), ending at a whole character.
+std::string cutTo(const std::string& utf8, int limit) {
+  std::size_t at = 0;
+  int units = 0;
+  while (at < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const int needs = bytes == 4 ? 2 : 1;
+    if (units + needs > limit) break;
+    units += needs;
+    at = std::min(utf8.size(), at + bytes);
+  }
+  return utf8.substr(0, at);
+}
+
+}  // namespace
+
+// The limit holds for the program's text as for the user's typing.
+void Edit::setText(const std::string& utf8) {
+  peer_->setText(maxLength_ > 0 ? cutTo(utf8, maxLength_) : utf8);
+}
 
 namespace {
 

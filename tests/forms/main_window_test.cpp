@@ -74,25 +74,26 @@ TEST_F(MainWindowTest, TheNicknameTakesThirteenCharactersTheOtherFieldsAny) {
   }
 }
 
-// A paste past the native controls' default limits (Qt's 32767 characters, Windows' 30000) stays
-// whole in every entry, the combo boxes' too, and the nickname keeps its 13.
-TEST_F(MainWindowTest, EveryEntryTakesTheWholePaste) {
+// Text far past the native controls' default limits (Qt's 32767 characters, Windows' 30000
+// and 32767): what a user pastes by mistake.
+std::string longText() {
   std::string text;
   while (text.size() < 40'000) text += "Giovanni Rossi ";
   text.resize(40'000);
+  return text;
+}
+
+// A paste stays whole in every edit field; the nickname keeps its 13.
+TEST_F(MainWindowTest, EveryEditFieldTakesTheWholePaste) {
+  const std::string text = longText();
   d.clickItem(*Form1->RadioGroup1, 1);  // the measurements shown
-  for (forms::Control* c : std::initializer_list<forms::Control*>{
-           Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7, Form1->Edit8,
-           Form1->Edit9, Form1->Edit10, Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3}) {
-    SCOPED_TRACE(c->name());
-    d.pasteOver(*c, text);
-    EXPECT_EQ(d.text(*c).size(), 40'000u);
-    EXPECT_EQ(d.text(*c).rfind("Giovanni Rossi", 0), 0u);
+  for (forms::Edit* e : {Form1->Edit1, Form1->Edit2, Form1->Edit4, Form1->Edit5, Form1->Edit6, Form1->Edit7,
+                         Form1->Edit8, Form1->Edit9, Form1->Edit10}) {
+    SCOPED_TRACE(e->name());
+    d.pasteOver(*e, text);
+    EXPECT_EQ(d.text(*e).size(), 40'000u);
+    EXPECT_TRUE(e->text() == text) << e->text().size();  // compared whole, printed by its size
   }
-  // (Compared whole, printed by their size only.)
-  EXPECT_TRUE(Form1->Edit7->text() == text) << Form1->Edit7->text().size();
-  EXPECT_TRUE(Form1->ComboBox1->text() == text) << Form1->ComboBox1->text().size();
-  EXPECT_EQ(Form1->ComboBox1->itemIndex(), -1);
   d.pasteOver(*Form1->Edit3, text);
   EXPECT_EQ(d.text(*Form1->Edit3), "Giovanni Ross");
   EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
@@ -101,8 +102,25 @@ TEST_F(MainWindowTest, EveryEntryTakesTheWholePaste) {
     e->setText("x" + text);
     EXPECT_EQ(d.text(*e).size(), 40'001u) << e->name();
   }
-  Form1->Edit3->setText(text);
+}
+
+// The combo boxes' fields take the whole paste too, and select no item.
+TEST_F(MainWindowTest, EveryListTakesTheWholePaste) {
+  const std::string text = longText();
+  for (forms::ComboBox* c : {Form1->ComboBox1, Form1->ComboBox2, Form1->ComboBox3}) {
+    SCOPED_TRACE(c->name());
+    d.pasteOver(*c, text);
+    EXPECT_EQ(d.text(*c).size(), 40'000u);
+    EXPECT_TRUE(c->text() == text) << c->text().size();
+    EXPECT_EQ(c->itemIndex(), -1);
+  }
+}
+
+// The nickname's limit holds for a text the program sets as for the user's.
+TEST_F(MainWindowTest, TheNicknamesLimitHoldsForTheProgramsTextToo) {
+  Form1->Edit3->setText(longText());
   EXPECT_EQ(d.text(*Form1->Edit3), "Giovanni Ross");
+  EXPECT_EQ(Form1->Edit3->text(), "Giovanni Ross");
 }
 
 TEST_F(MainWindowTest, SexChoiceAnswersFirstThenShowsOrHidesTheMeasurements) {

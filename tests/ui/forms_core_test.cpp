@@ -70,13 +70,11 @@ struct Fake : P, Named {
   std::string accessibleName;
 };
 
-// Like a native field, it cuts a text to its limit when the text is set.
+// Like Windows' edit control, it keeps whatever text it is given: its limit holds for typing only.
 struct FakeEdit : Fake<EditPeer> {
   using Fake::Fake;
   std::string text() const override { return text_; }
-  void setText(const std::string& t) override {
-    text_ = limit > 0 && static_cast<int>(t.size()) > limit ? t.substr(0, static_cast<std::size_t>(limit)) : t;
-  }
+  void setText(const std::string& t) override { text_ = t; }
   void setMaxLength(int n) override { limit = n; }
   std::string text_;
   int limit = 0;
@@ -289,7 +287,20 @@ TEST_F(FormsCore, AnEditHasALimitOnlyWhereTheLayoutSetsOneBeforeItsText) {
   EXPECT_EQ(w.Edit1->maxLength(), 0);
   EXPECT_EQ(peerOf<FakeEdit>(w.Edit1).limit, 0) << "no limit asked of the peer";
   EXPECT_EQ(w.Edit1->text(), "Kg:");
-  EXPECT_EQ(w.Edit2->text(), "abc") << "the limit comes before the layout's text";
+  EXPECT_EQ(w.Edit2->text(), "abc") << "the limit holds for the layout's text";
+  // The program's text is cut too, in UTF-16 units (the unit the native fields count), never
+  // inside a character.
+  const struct {
+    const char* text;
+    const char* kept;
+  } cases[] = {{"xyzw", "xyz"}, {"\u00ecab\u00a1", "\u00ecab"}, {"a\U0001F600b", "a\U0001F600"},
+               {"ab\U0001F600", "ab"}, {"", ""}};
+  for (const auto& c : cases) {
+    w.Edit2->setText(c.text);
+    EXPECT_EQ(w.Edit2->text(), c.kept) << c.text;
+    w.Edit1->setText(c.text);
+    EXPECT_EQ(w.Edit1->text(), c.text) << "no limit, nothing cut";
+  }
 }
 
 TEST_F(FormsCore, TheTabChainFollowsTheLayoutsOrderAndControlsGetTheirNames) {

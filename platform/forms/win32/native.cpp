@@ -104,21 +104,12 @@ NativeEdit::NativeEdit(FormWindow& form, const Box& box, const FontDef& font, co
 }
 
 void NativeEdit::setText(const std::string& utf8) {
-  // The limit holds for the program's texts too (Windows applies it to typing and pasting only),
-  // in UTF-16 units as the field counts, never half a surrogate pair.
-  std::wstring text = kovo::win::utf16FromUtf8Lossy(utf8);
-  if (limit_ > 0 && text.size() > static_cast<std::size_t>(limit_)) {
-    std::size_t keep = static_cast<std::size_t>(limit_);
-    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-    text.resize(keep);
-  }
   setting_ = true;
-  ::SetWindowTextW(hwnd_, text.c_str());
+  setWindowText(hwnd_, utf8);
   setting_ = false;
 }
 
 void NativeEdit::setMaxLength(int n) {
-  limit_ = std::max(n, 0);
   // 0 asks the edit for the most it can hold.
   ::SendMessageW(hwnd_, EM_SETLIMITTEXT, static_cast<WPARAM>(std::max(n, 0)), 0);
 }
@@ -142,7 +133,7 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
     fitFieldMargins(dpi);
   });
   ::SendMessageW(hwnd_, CB_SETMINVISIBLE, kVisibleRows, 0);
-  // No limit to what is typed or pasted into the field (0 is the most it can hold).
+  // As long a text as the user makes it (the box's own limit is 30,000 characters).
   ::SendMessageW(hwnd_, CB_LIMITTEXT, 0, 0);
 }
 

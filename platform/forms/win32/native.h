@@ -35,7 +35,6 @@ class NativeEdit {
   FormWindow& form_;
   HWND hwnd_;
   bool setting_ = false;
-  int limit_ = 0;  // UTF-16 units, 0 for none
 };
 
 // An editable drop-down list that shows 8 rows at a time, its prompt (no item) while nothing is
