@@ -6,11 +6,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <functional>
 #include <thread>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/win32/app.h"
@@ -46,6 +48,57 @@ Box clientOf(HWND w) {
   RECT r{};
   ::GetClientRect(w, &r);
   return Box{0, 0, r.right, r.bottom};
+}
+
+// The pixels a control paints of itself (WM_PRINTCLIENT), over `under`, as 0xRRGGBB.
+struct Printed {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> px;
+};
+
+Printed printClient(HWND w, COLORREF under) {
+  const Box c = clientOf(w);
+  Printed out{c.width, c.height, {}};
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(dc, dib);
+  RECT all{0, 0, c.width, c.height};
+  HBRUSH brush = ::CreateSolidBrush(under);
+  ::FillRect(dc, &all, brush);
+  ::DeleteObject(brush);
+  ::SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  ::GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  out.px.assign(p, p + static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+  for (auto& v : out.px) v &= 0xFFFFFFu;
+  ::SelectObject(dc, old);
+  ::DeleteObject(dib);
+  ::DeleteDC(dc);
+  return out;
+}
+
+// The points of exactly `colour`, moved so that the leftmost and the topmost are at 0.
+std::vector<std::pair<int, int>> inkOf(const std::uint32_t* px, int width, int height, std::uint32_t colour) {
+  std::vector<std::pair<int, int>> ink;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((px[y * width + x] & 0xFFFFFFu) == colour) ink.emplace_back(x, y);
+  int minX = 1 << 20, minY = 1 << 20;
+  for (auto [x, y] : ink) minX = std::min(minX, x), minY = std::min(minY, y);
+  for (auto& [x, y] : ink) x -= minX, y -= minY;
+  std::sort(ink.begin(), ink.end());
+  return ink;
+}
+
+// The bitmap font's ink of a text, as inkOf gives it.
+std::vector<std::pair<int, int>> fontInk(const std::string& text) {
+  const BitmapFont& font = BitmapFont::regular();
+  Bitmap b(font.textWidth(text) + 2, 13, clWhite);
+  font.draw(b, 0, 0, text, clBlack);
+  return inkOf(reinterpret_cast<const std::uint32_t*>(b.data()), b.width(), b.height(), 0x000000u);
 }
 
 TEST_F(Win32Forms, WindowsOpenWithTheLayoutsClientSizeAndTheirFramesOuterCornerAtItsPosition) {
@@ -309,6 +362,42 @@ TEST_F(Win32Forms, RadioItemsAndTheCheckBoxGetTheirCaptionColourAndTellTheUsersC
   ::SendMessageW(check.hwnd(), BM_CLICK, 0, 0);
   EXPECT_TRUE(check.checked());
   EXPECT_EQ(toggles, 1);
+}
+
+// The texts a control draws of itself come out whole and in their colour: a combo box's prompt
+// that fills its box to the arrow ("Giorno" in 57 pixels, "Gruppo Sanguigno" in 113), and the
+// radio group's caption on its frame, red on black.
+TEST_F(Win32Forms, APromptFillingItsBoxAndTheGroupsCaptionShowWholeInTheirColour) {
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBackground(clBlack);
+  form.setBounds({10, 10, 346, 200});
+  form.show();
+  for (const auto& [text, width] : {std::pair<std::string, int>{"Giorno", 57}, {"Mese", 49}, {"Gruppo Sanguigno", 113}}) {
+    NativeCombo combo(form, {8, 20, width, 21}, kFont, 13);
+    combo.setItems({"1", "2"});
+    combo.setCurrent(-1, text);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetComboBoxInfo(combo.hwnd(), &info));
+    const Printed field = printClient(info.hwndItem, RGB(255, 255, 255));
+    EXPECT_EQ(inkOf(field.px.data(), field.width, field.height, 0x000000u), fontInk(text))
+        << text << ": the prompt's pixels are not the face's whole text";
+  }
+  NativeRadioGroup group(form, {144, 48, 97, 113}, kFont, "Sex");
+  group.setItems({"Maschio", "Femmina"});
+  group.setTextColor(clRed);
+  const Printed frame = printClient(group.frame(), RGB(0, 0, 0));
+  // The caption's band: the rows above the first item.
+  EXPECT_EQ(inkOf(frame.px.data(), frame.width, 14, 0xFF0000u), fontInk("Sex"));
+  // The frame's top line is broken by the caption, and shows beside it.
+  int lit = 0;
+  for (int y = 0; y < 14; ++y) {
+    int row = 0;
+    for (int x = 0; x < frame.width; ++x) row += frame.px[static_cast<std::size_t>(y * frame.width + x)] != 0 ? 1 : 0;
+    lit = std::max(lit, row);
+  }
+  EXPECT_GT(lit, frame.width / 2);
+  EXPECT_LT(lit, frame.width - 15);
 }
 
 // Answers the next message box from a thread of its own, once it has its text: what it shows

@@ -1,5 +1,6 @@
 #include "native.h"
 
+#include <commctrl.h>
 #include <uxtheme.h>
 
 #include <algorithm>
@@ -13,6 +14,66 @@ namespace {
 UINT nextMenuId() {
   static UINT id = 0x1000;  // apart from the controls' ids
   return id++;
+}
+
+// A group box drawn by us: its frame, and its caption on the frame in the colours the parent's
+// WM_CTLCOLORSTATIC gives (a themed group box, as Wine draws it, paints its caption in the
+// theme's colour whatever the parent says).
+void paintGroupBox(HWND w, HDC dc) {
+  RECT all{};
+  ::GetClientRect(w, &all);
+  HWND parent = ::GetParent(w);
+  auto brush = reinterpret_cast<HBRUSH>(
+      ::SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w)));
+  if (!brush) brush = ::GetSysColorBrush(COLOR_BTNFACE);
+  HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(w, WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  ::GetTextMetricsW(dc, &tm);
+  RECT frame = all;
+  frame.top += tm.tmHeight / 2;
+  ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  const int n = ::GetWindowTextLengthW(w);
+  if (n > 0) {
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(::GetWindowTextW(w, text.data(), n + 1), 0)));
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    const int gap = std::max(1, static_cast<int>(tm.tmAveCharWidth) / 2);
+    const int left = std::min(static_cast<int>(tm.tmAveCharWidth) + 4, static_cast<int>(all.right) / 4);
+    RECT label{left, 0, std::min(left + static_cast<int>(extent.cx) + 2 * gap, static_cast<int>(all.right)), tm.tmHeight};
+    ::FillRect(dc, &label, brush);
+    if (!::IsWindowEnabled(w)) ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::ExtTextOutW(dc, left + gap, 0, ETO_CLIPPED, &label, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  }
+  ::SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK groupBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(w, &ps);
+      paintGroupBox(w, dc);
+      ::EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      paintGroupBox(w, reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      const LRESULT r = ::DefSubclassProc(w, msg, wp, lp);
+      ::InvalidateRect(w, nullptr, TRUE);
+      return r;
+    }
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(w, &groupBoxProc, 1);
+      break;
+    default:
+      break;
+  }
+  return ::DefSubclassProc(w, msg, wp, lp);
 }
 
 }  // namespace
@@ -69,6 +130,7 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
     // (set only where the face's own heights differ: each change resizes the box).
     setItemHeight(-1, scaled(box_.height, dpi) - 6);
     if (itemHeight_ > 0) setItemHeight(0, scaled(itemHeight_, dpi));
+    fitFieldMargins(dpi);
   });
   ::SendMessageW(hwnd_, CB_SETMINVISIBLE, kVisibleRows, 0);
   // As long a text as the user makes it (the box's own limit is 30,000 characters).
@@ -95,12 +157,23 @@ void NativeCombo::setCurrent(int i, const std::string& prompt) {
   setting_ = false;
 }
 
+void NativeCombo::fitFieldMargins(int dpi) {
+  // The field's margins as narrow as Linux's: the face's own (which each new font brings back)
+  // would cut a prompt that fills the box, "Giorno" in its 57 pixels.
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetComboBoxInfo(hwnd_, &info) || !info.hwndItem) return;
+  const int m = scaled(1, dpi);
+  ::SendMessageW(info.hwndItem, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(m, m));
+}
+
 int NativeCombo::current() const { return static_cast<int>(::SendMessageW(hwnd_, CB_GETCURSEL, 0, 0)); }
 
 void NativeCombo::setBox(const Box& box) {
   box_ = box;
   form_.setChildBox(hwnd_, box);
   setItemHeight(-1, scaled(box_.height, form_.dpi()) - 6);
+  fitFieldMargins(form_.dpi());
 }
 
 void NativeCombo::setItemHeight(int which, int height) {
@@ -121,6 +194,7 @@ NativeRadioGroup::NativeRadioGroup(FormWindow& form, const Box& box, const FontD
       font_(font),
       frame_(form.addChild(L"BUTTON", BS_GROUPBOX | WS_GROUP, 0, box, font, kovo::win::utf16FromUtf8Lossy(caption))) {
   unthemed(frame_);
+  ::SetWindowSubclass(frame_, &groupBoxProc, 1, 0);
   form.setChildColors(frame_, std::nullopt, true);
 }
 

@@ -60,6 +60,7 @@ class NativeCombo {
 
  private:
   void setItemHeight(int which, int height);
+  void fitFieldMargins(int dpi);
   FormWindow& form_;
   Box box_;
   HWND hwnd_;
