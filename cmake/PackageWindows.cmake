@@ -7,8 +7,7 @@
 # makes the target <p>packages (built with everything else), whose files are
 #   <folder>/kovo-card-generator-<version>-setup.exe
 #   <folder>/kovo-card-generator-<version>-win32.zip   (one folder, kovo-card-generator-<version>/)
-# and sets <p>INSTALLER and <p>ZIP to their paths. The program's exe is a parameter so that the
-# tests can package a stand-in when the build has no program.
+# and sets <p>INSTALLER and <p>ZIP to their paths.
 find_program(KOVO_MAKENSIS makensis)
 if(NOT KOVO_MAKENSIS)
   message(FATAL_ERROR "No makensis for the Windows installer: install Debian's nsis package (scripts/setup-windows.sh)")
@@ -64,8 +63,7 @@ function(kovo_windows_packages)
   set(${arg_TARGET_PREFIX}ZIP ${zip} PARENT_SCOPE)
 endfunction()
 
-# The program's own packages, once the build has the program; the tests make the same of a
-# stand-in otherwise (tests/packaging).
+# The program's packages (the Windows build has the program: ui/).
 if(TARGET kovo-card-generator)
   kovo_windows_packages(PROGRAM $<TARGET_FILE:kovo-card-generator> DEPENDS kovo-card-generator
                         OUTPUT_DIR ${PROJECT_BINARY_DIR}/packages TARGET_PREFIX kovo_windows_)

@@ -52,41 +52,35 @@ grep -v '^running with root privileges' "$check/lintian" || true
 ((status == 0)) || { echo "lintian found errors or warnings" >&2; exit 1; }
 echo "lintian: no errors and no warnings"
 
-# The Windows packages, made by the Windows build itself once it has the program (made afresh:
-# a build without the program leaves none).
+# The Windows packages, which the Windows build makes with the program (made afresh each time).
 wbuild=$root/build-package-windows
 rm -rf "$wbuild/packages"
 KOVO_JOBS=$jobs bash "$root/scripts/build-windows.sh" "$wbuild"
 folder=kovo-card-generator-$version
 setup=$wbuild/packages/$folder-setup.exe
 zip=$wbuild/packages/$folder-win32.zip
-windows=
-if [ -f "$setup" ] && [ -f "$zip" ]; then
-  cp "$setup" "$zip" "$out/"
-  setup=$out/$(basename "$setup") zip=$out/$(basename "$zip")
-  python3 "$root/tests/packaging/version_resource.py" "$setup" "$version"
-  listed=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
-  if [ "$listed" != "$folder/ $folder/README.txt $folder/cardtool.exe $folder/kovo-card-generator.exe" ]; then
-    echo "$zip holds other files than it should: $listed" >&2
-    exit 1
-  fi
-  echo "$zip: $listed"
-  windows="  $setup   (the Windows installer)
-  $zip   (the portable zip)"
+for f in "$setup" "$zip"; do
+  [ -f "$f" ] || { echo "The Windows build made no $f" >&2; exit 1; }
+done
+cp "$setup" "$zip" "$out/"
+setup=$out/$(basename "$setup") zip=$out/$(basename "$zip")
+python3 "$root/tests/packaging/version_resource.py" "$setup" "$version"
+listed=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
+if [ "$listed" != "$folder/ $folder/README.txt $folder/cardtool.exe $folder/kovo-card-generator.exe" ]; then
+  echo "$zip holds other files than it should: $listed" >&2
+  exit 1
 fi
+echo "$zip: $listed"
 
 cat <<EOF
 
 Made:
   $deb
   $ddeb   (its debug symbols)
-${windows:-"  no Windows installer and no zip: the Windows build has no program (kovo-card-generator.exe) yet"}
+  $setup   (the Windows installer)
+  $zip   (the portable zip)
 Install the Debian package with:  apt install $deb
-EOF
-if [ -n "$windows" ]; then
-  cat <<EOF
 On Windows, run $(basename "$setup"): it installs for you alone; run as
 administrator with /ALLUSERS, for every user; /S installs without a window. Or unpack
 $(basename "$zip") anywhere and start kovo-card-generator.exe in it.
 EOF
-fi
