@@ -34,14 +34,6 @@ trap 'wineserver -k 2>/dev/null || true; umount -l "$small_disk" 2>/dev/null || 
 "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 wineserver -p 2>/dev/null || true
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE soak
-# The program under Wine on a virtual X display: its windows' labels against the Linux canvas's
-# (tests/e2e/wine_windows.py, a Wine server and prefix of its own).
-if [ -f "$linux_build/CTestTestfile.cmake" ]; then
-  KOVO_WINDOWS_PROGRAM=$build/ui/kovo-card-generator.exe \
-    ctest --test-dir "$linux_build" --output-on-failure -R '^e2e\.wine_windows$'
-else
-  echo "skipped the program's windows under Wine: no Linux build in $linux_build"
-fi
 # Mutants of the corpus metafiles through GDI at the card's photo and at 4000x3000 (KOVO_SOAK_MUTANTS).
 ctest --test-dir "$build" --output-on-failure -R '^metafile_soak_win$'
 if [ -x "$linux_build/tools/cardtool" ]; then
@@ -57,4 +49,12 @@ else
   echo "skipped the metafile corpus under GDI: no scorer in $linux_build"
 fi
 python3 "$root/tests/windows/check_wine_fonts.py" "$root/cmake/wine-run.sh" "$KOVO_WINE_FONTCONFIG" "$KOVO_WINEPREFIX"
+# The program under Wine on a virtual X display: its windows' texts against the Linux canvas's
+# (tests/e2e/wine_windows.py, a Wine server and prefix of its own; about 16 s).
+if [ -f "$linux_build/CTestTestfile.cmake" ]; then
+  KOVO_WINDOWS_PROGRAM=$build/ui/kovo-card-generator.exe \
+    ctest --test-dir "$linux_build" --output-on-failure -R '^e2e\.wine_windows$'
+else
+  echo "skipped the program's windows under Wine: no Linux build in $linux_build"
+fi
 echo "Windows tests passed under Wine in $(($(date +%s) - start)) s."

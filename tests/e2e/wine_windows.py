@@ -5,6 +5,9 @@ and every label it shows compared pixel for pixel with the same text drawn by th
 canvas in the bundled face (tests/e2e/render_label.cpp), at the place the window's layout table
 (ui/Unit1.cpp, Unit2.cpp, Unit3.cpp) gives it inside the window's client area. A label hidden by its
 layout must show nothing; on the preview, the labels lie over the card template and the photo.
+The controls' own texts (fields, combo box prompts, buttons, the radio group's caption and items,
+the check box), which Windows draws in the program's outline face, must show the bundled face's
+very pixels too, each whole and in its one colour.
 
     wine_windows.py RENDER_LABEL WINE_RUN UI_SOURCES TEMPLATE.bmp ARTIFACTS
 
