@@ -76,10 +76,35 @@ for t in "${targets[@]}"; do
   [ -n "${KOVO_FUZZ_FLAGS:-}" ] && opts+=($KOVO_FUZZ_FLAGS)
   echo "== $t: ${secs}s, $workers worker(s), corpus $work"
   start=$(date +%s)
-  ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=0} \
-  UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
-    "$bin" "${opts[@]}" "$work" >"$log" 2>&1
+  run_target() {  # <log> <libFuzzer arguments...>
+    local to=$1
+    shift
+    ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
+      "$bin" "$@" >"$to" 2>&1
+  }
+  run_target "$log" "${opts[@]}" "$work"
   rc=$?
+  # LeakSanitizer's own tracer can crash while it stops the threads for a leak check ("Tracer
+  # caught signal 11"); it then writes whatever input it had, often an empty one. That is no
+  # finding of ours only if each input it left runs clean on its own, leak check included; the
+  # target then runs once more for its whole time, and that run decides.
+  if [ $rc -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+    clean=1
+    for a in "$findings"/*; do
+      [ -f "$a" ] || continue
+      run_target "$log.rerun" "$a" || clean=0
+    done
+    if [ $clean = 1 ]; then
+      echo "!! $t: LeakSanitizer's tracer failed; its input runs clean alone, so the target runs again"
+      mv "$log" "$log.tracer-fault"
+      rm -f "$findings"/*
+      run_target "$log" "${opts[@]}" "$work"
+      rc=$?
+    else
+      echo "!! $t: an input LeakSanitizer's tracer left fails alone too: $log.rerun"
+    fi
+  fi
   took=$(( $(date +%s) - start ))
   # Executions: the final stats line of a single process, or the last progress line of fork mode.
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
