@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The Windows program's start under Wine against a minimal Win32 window's, side by side in one
 # run: each a whole Wine process, timed from just before `wine` is started to its main window's
-# first paint, the two interleaved in every round (their order alternating), after one warm-up run
-# each; the median of the rounds, the quartiles, and the program's median over the minimal
+# first paint, interleaved in every round (their order turning round by round), after one warm-up
+# run each; the median of the rounds, the quartiles, and the program's median over the minimal
 # window's. Goal: at most 1.3.
+#
+# A third process runs beside them: the native floor (native_floor.cpp), the minimal window with
+# common controls 6 and the main window's native controls and nothing of the program. Its median
+# over the minimal window's is what those controls cost under this Wine whoever makes them; the
+# program's over the floor's is what the program adds to them.
 #
 # How the first paint is seen: with KOVO_STARTUP_PROBE=<file> set (a Windows path), each exe, once
 # its main window's first WM_PAINT is painted, writes to <file> one line,
@@ -11,15 +16,16 @@
 # and ends. Wine's performance counter is CLOCK_MONOTONIC_RAW, so the bench reads that clock when
 # it starts a process and checks that every time it is given lies between that start and the end.
 #
-# Both run as the tests run them (cmake/wine-run.sh: the build's pinned fonts; 96 dpi), in a
+# All run as the tests run them (cmake/wine-run.sh: the build's pinned fonts; 96 dpi), in a
 # prefix of the bench's own (wine-prefix-bench in the build folder), with Wine's server kept up
 # and one idle Wine process holding the desktop open throughout, as a Windows desktop is: a run
 # pays for its own process, not for Wine's desktop process.
 # Two displays, one after the other: Wine's null driver (no X display) and an Xvfb of the bench's
 # own (1280x1024, 24-bit, 96 dpi, no window manager). The machine's load is printed.
 #   bench/windows/startup_bench.sh [PROGRAM_EXE] [ROUNDS] [null|xvfb|both]
-#     (defaults: build-windows/ui/kovo-card-generator.exe, 21, both; the minimal window is
-#      bench/windows/minimal_window.exe in the program's build folder, or KOVO_MINIMAL_WINDOW)
+#     (defaults: build-windows/ui/kovo-card-generator.exe, 21, both; the minimal window and the
+#      native floor are bench/windows/minimal_window.exe and native_floor.exe in the program's
+#      build folder, or KOVO_MINIMAL_WINDOW and KOVO_NATIVE_FLOOR)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$root/build-windows/ui/kovo-card-generator.exe}
@@ -33,6 +39,8 @@ while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname 
 [ -f "$build/CMakeCache.txt" ] || { echo "startup_bench.sh: $exe is in no build folder" >&2; exit 1; }
 minimal=$(realpath "${KOVO_MINIMAL_WINDOW:-$build/bench/windows/minimal_window.exe}")
 [ -f "$minimal" ] || { echo "startup_bench.sh: no minimal window at $minimal (build the Windows build's minimal_window)" >&2; exit 1; }
+floor=$(realpath "${KOVO_NATIVE_FLOOR:-$build/bench/windows/native_floor.exe}")
+[ -f "$floor" ] || { echo "startup_bench.sh: no native floor at $floor (build the Windows build's native_floor)" >&2; exit 1; }
 command -v wine >/dev/null || { echo "startup_bench.sh: no Wine (scripts/setup-windows.sh)" >&2; exit 1; }
 if [ "$displays" != null ] && ! command -v Xvfb >/dev/null; then
   echo "startup_bench.sh: no Xvfb (apt-get install xvfb), or run with the display null" >&2
@@ -70,13 +78,13 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null 
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-python3 - "$work" "$exe" "$minimal" "$rounds" "$displays" <<'PY'
+python3 - "$work" "$exe" "$minimal" "$floor" "$rounds" "$displays" <<'PY'
 import os, statistics, subprocess, sys, time
-work, program, minimal, rounds, displays = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+work, program, minimal, floor, rounds, displays = sys.argv[1:5] + [int(sys.argv[5]), sys.argv[6]]
 GOAL = 1.3
 probe = os.path.join(work, "probe.txt")
 windows_probe = "Z:" + probe.replace("/", "\\")
-commands = {os.path.basename(program): program, "minimal window": minimal}
+commands = {os.path.basename(program): program, "minimal window": minimal, "native floor": floor}
 
 
 def clock():
@@ -139,7 +147,7 @@ def bench(where, env):
         cpu = {name: [] for name in commands}
         names = list(commands)
         for r in range(rounds):
-            for name in (names if r % 2 == 0 else names[::-1]):
+            for name in names[r % len(names):] + names[:r % len(names)]:
                 wall, used = once(commands[name], env)
                 times[name].append(wall)
                 cpu[name].append(used)
@@ -157,12 +165,19 @@ def bench(where, env):
         q = statistics.quantiles(t, n=4)
         print("  %-24s median %6.1f ms  (quartiles %.1f-%.1f, min %.1f, max %.1f); CPU by then %.0f ms"
               % (name, statistics.median(t), q[0], q[2], min(t), max(t), statistics.median(cpu[name])))
-    ours, base = (statistics.median(times[n]) for n in names)
+    ours, base, least = (statistics.median(times[n]) for n in names)
     ratio = ours / base
-    pairs = [a / b for a, b in zip(times[names[0]], times[names[1]])]
-    pq = statistics.quantiles(pairs, n=4)
-    print("  program / minimal window: %.2f (each round's pair: quartiles %.2f-%.2f) (goal: at most %.1f: %s)"
-          % (ratio, pq[0], pq[2], GOAL, "met" if ratio <= GOAL else "missed"))
+
+    def pair_quartiles(a, b):
+        q = statistics.quantiles([x / y for x, y in zip(times[a], times[b])], n=4)
+        return "each round's pair: quartiles %.2f-%.2f" % (q[0], q[2])
+
+    print("  program / minimal window: %.2f (%s) (goal: at most %.1f: %s)"
+          % (ratio, pair_quartiles(names[0], names[1]), GOAL, "met" if ratio <= GOAL else "missed"))
+    print("  native floor / minimal window: %.2f (%s): the main window's native controls alone"
+          % (least / base, pair_quartiles(names[2], names[1])))
+    print("  program / native floor: %.2f (%s): what the program adds to them"
+          % (ours / least, pair_quartiles(names[0], names[2])))
     return ratio <= GOAL
 
 

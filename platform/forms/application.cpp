@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "backend.h"
 #include "form.h"
@@ -92,10 +93,35 @@ int Application::run() {
   Form* main = mainForm();
   if (main) {
     backend().aboutToRun(*main);
+    if (!waiting_.empty()) {
+      std::weak_ptr<Application*> app = self_;
+      backend().afterFirstPaint(*main, [app] {
+        if (auto alive = app.lock()) (*alive)->makeWaitingForms();
+      });
+    }
     main->Show();
   }
-  if (terminated_) return 0;
-  return backend().runLoop();
+  if (terminated_) return failed_ ? 1 : 0;
+  const int code = backend().runLoop();
+  return failed_ ? 1 : code;
+}
+
+void Application::makeLaterFormsAfterFirstPaint(std::function<void(const std::exception&)> failed) {
+  deferLater_ = true;
+  waitingFailed_ = std::move(failed);
+}
+
+void Application::makeWaitingForms() {
+  deferLater_ = false;
+  std::vector<std::function<void()>> waiting = std::exchange(waiting_, {});
+  try {
+    for (const auto& make : waiting) make();
+  } catch (const std::exception& e) {
+    // A window the program cannot make (only a damaged build gets here): the program cannot go on.
+    failed_ = true;
+    if (waitingFailed_) waitingFailed_(e);
+    terminate();
+  }
 }
 
 void Application::terminate() {
@@ -104,6 +130,11 @@ void Application::terminate() {
 }
 
 void Application::dispatch(const std::function<void()>& handler) {
+  // A handler may use any window of the program.
+  if (g_application && !g_application->waiting_.empty()) {
+    g_application->makeWaitingForms();
+    if (g_application->failed_) return;
+  }
   try {
     handler();
   } catch (const std::bad_alloc&) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,13 +24,27 @@ class Application {
   const std::string& title() const { return title_; }
   void setTitle(std::string utf8) { title_ = std::move(utf8); }
 
-  // Creates a window of class T and fills the program's reference to it.
+  // Creates a window of class T and fills the program's reference to it (the first window
+  // created is the main window). After makeLaterFormsAfterFirstPaint, a window after the main one
+  // is made, and its reference filled, once the main window has been painted, or before the
+  // first event handler runs if that comes sooner; until then the reference stays as it was.
   template <class T>
   void createForm(T*& reference) {
-    auto form = std::make_unique<T>();
-    reference = form.get();
-    adopt(std::move(form));
+    auto make = [this, &reference] {
+      auto form = std::make_unique<T>();
+      reference = form.get();
+      adopt(std::move(form));
+    };
+    if (deferLater_ && !forms_.empty())
+      waiting_.push_back(std::move(make));
+    else
+      make();
   }
+  // From now on the windows after the main one wait for its first paint (above). A failure in
+  // making them later goes to `failed`, with the loop ended; run() then returns 1.
+  void makeLaterFormsAfterFirstPaint(std::function<void(const std::exception&)> failed);
+  // Makes the windows still waiting, in the order they were asked for.
+  void makeWaitingForms();
 
   Form* mainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   const std::vector<std::unique_ptr<Form>>& forms() const { return forms_; }
@@ -75,6 +90,10 @@ class Application {
   // Tasks the backend runs later hold this weakly: they do nothing once the application is gone.
   std::shared_ptr<Application*> self_;
   bool terminated_ = false;
+  bool deferLater_ = false;
+  std::vector<std::function<void()>> waiting_;  // the windows waiting for the main one's paint
+  std::function<void(const std::exception&)> waitingFailed_;
+  bool failed_ = false;  // making a waiting window failed: the program ends with 1
 };
 
 // A notice: application title, the message, no icon, one OK button, centred on the screen,

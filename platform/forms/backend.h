@@ -181,6 +181,15 @@ class Backend {
 
   // The main window is about to be shown by Application::run (start-up probes arm here).
   virtual void aboutToRun(Form& main) = 0;
+  // Whether the windows after the main one are better made once the main window has been
+  // painted: where each native window costs many round trips (Win32 under Wine), they would
+  // hold up the first paint. runProgram asks (Application::makeLaterFormsAfterFirstPaint).
+  virtual bool defersLaterForms() const { return false; }
+  // Runs `task` once on the user-interface thread, after `main`'s first paint has been shown.
+  virtual void afterFirstPaint(Form& main, std::function<void()> task) {
+    (void)main;
+    after(0, std::move(task));
+  }
   // Runs the event loop until quitLoop(); returns the program's exit code.
   virtual int runLoop() = 0;
   virtual void quitLoop() = 0;

@@ -33,6 +33,8 @@ int runProgram(int& argc, char** argv, const std::string& program, const std::st
   }
   Application app;
   app.setTitle(title);
+  if (backend().defersLaterForms())
+    app.makeLaterFormsAfterFirstPaint([&](const std::exception& e) { cannotStart(e.what()); });
   try {
     createForms(app);
   } catch (const std::exception& e) {

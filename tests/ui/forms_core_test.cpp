@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/backend.h"
@@ -41,6 +42,10 @@ struct Log {
   std::string startFails;
   int loopCode = 0;
   bool started = false;
+  // The backend asks for the windows after the main one to wait for its first paint.
+  bool defers = false;
+  // What happens while the loop runs.
+  std::function<void()> duringLoop;
 };
 Log g;
 
@@ -177,7 +182,11 @@ class FakeBackend : public Backend {
   std::unique_ptr<MenuItemPeer> makeMenuItem(MenuItem&) override { return std::make_unique<MenuItemPeer>(); }
   std::unique_ptr<TimerPeer> makeTimer(Timer&) override { return std::make_unique<FakeTimer>(); }
   void aboutToRun(Form&) override {}
-  int runLoop() override { return g.loopCode; }
+  bool defersLaterForms() const override { return g.defers; }
+  int runLoop() override {
+    if (g.duringLoop) g.duringLoop();
+    return g.loopCode;
+  }
   void quitLoop() override { g.quit = true; }
   void after(int, std::function<void()> task) override { g.later.push_back(std::move(task)); }
   void watchUserActions() override {}
@@ -521,6 +530,78 @@ TEST_F(FormsCore, TheProgramStartsOnceThroughRunProgram) {
       EXPECT_EQ(g.boxes[0].text, c.boxTitleAndText[1]);
     }
     EXPECT_FALSE(Application::exists()) << "the application is gone when runProgram returns";
+  }
+}
+
+class TBroken : public Form {
+ public:
+  TBroken() { throw std::runtime_error("the About window's picture cannot be read"); }
+};
+
+TEST_F(FormsCore, TheWindowsAfterTheMainOneWaitForItsFirstPaintWhereTheBackendAsks) {
+  const struct {
+    const char* what;
+    bool defers;
+    bool handlerFirst;  // a handler runs before the first paint's task
+    bool broken;        // the second window cannot be made
+    bool madeAtOnce;    // the second window exists when createForms returns
+    int code;
+    std::string printed;
+  } cases[] = {
+      {"a backend that makes every window at once", false, false, false, true, 0, ""},
+      {"the first paint comes first", true, false, false, false, 0, ""},
+      {"a handler comes first: it finds every window", true, true, false, false, 0, ""},
+      {"a window that cannot be made later ends the program", true, false, true, false, 1,
+       "prog: " + errorBoxText("Cannot start: the About window's picture cannot be read") + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g = Log{};
+    g.defers = c.defers;
+    TWindow* main = nullptr;
+    TWindow* second = nullptr;
+    TBroken* broken = nullptr;
+    bool madeAtOnce = false, handlerSaw = false, handlerRan = false;
+    g.duringLoop = [&] {
+      EXPECT_TRUE(main->visible()) << "the main window is shown before the others are made";
+      if (c.handlerFirst) {
+        Application::dispatch([&] {
+          handlerRan = true;
+          handlerSaw = second != nullptr && Application::instance().forms().size() == 2;
+        });
+      }
+      // The backend's task after the first paint.
+      for (auto& task : std::exchange(g.later, {})) task();
+      if (!c.broken) {
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(Application::instance().forms().back().get(), second) << "made after the main window";
+        EXPECT_EQ(Application::instance().mainForm(), main);
+      }
+    };
+    int argc = 1;
+    char name[] = "prog";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    const int code = runProgram(argc, argv, "prog", "Programma", [&](Application& app) {
+      app.createForm(main);
+      if (c.broken)
+        app.createForm(broken);
+      else
+        app.createForm(second);
+      madeAtOnce = second != nullptr;
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(madeAtOnce, c.madeAtOnce);
+    EXPECT_EQ(handlerRan, c.handlerFirst);
+    EXPECT_EQ(handlerSaw, c.handlerFirst);
+    if (c.broken) {
+      EXPECT_TRUE(g.quit) << "the loop ends";
+      ASSERT_EQ(g.boxes.size(), 1u);
+      EXPECT_EQ(g.boxes[0].text, errorBoxText("Cannot start: the About window's picture cannot be read"));
+    } else {
+      EXPECT_TRUE(g.boxes.empty());
+    }
   }
 }
 

@@ -16,6 +16,12 @@
 namespace kovo::forms::win32 {
 namespace {
 
+// Marks `r` of `w` (all of it for null) for repainting. A hidden window is skipped: it is painted
+// whole when it is shown, and under Wine each mark is a round trip to the server.
+void repaintLater(HWND w, const RECT* r, BOOL erase) {
+  if (::IsWindowVisible(w)) ::InvalidateRect(w, r, erase);
+}
+
 // A window of our colour: the colour a layout leaves to the platform (0x00FFFFFF) is white.
 COLORREF colorRef(Color c) { return RGB(redOf(c), greenOf(c), blueOf(c)); }
 
@@ -156,7 +162,7 @@ void FormWindow::applyDpi(int dpi, const RECT* suggested) {
     placeChild(child, c);
     if (c.rescale) c.rescale(dpi_);
   }
-  ::InvalidateRect(hwnd_, nullptr, FALSE);
+  repaintLater(hwnd_, nullptr, FALSE);
 }
 
 void FormWindow::placeFrame(const RECT* suggested) {
@@ -197,7 +203,7 @@ void FormWindow::setBackground(Color c) {
   background_ = c;
   if (brush_) ::DeleteObject(brush_);
   brush_ = ::CreateSolidBrush(colorRef(c));
-  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  repaintLater(hwnd_, nullptr, TRUE);
 }
 
 void FormWindow::setIcon(std::span<const std::byte> ico) {
@@ -238,13 +244,13 @@ void FormWindow::addPainted(Painted& p) {
 
 void FormWindow::removePainted(Painted& p) {
   std::erase(painted_, &p);
-  ::InvalidateRect(hwnd_, nullptr, FALSE);
+  repaintLater(hwnd_, nullptr, FALSE);
 }
 
 void FormWindow::invalidate(const Box& a) {
   // One device pixel more on each side: a fractional scale rounds the edges either way.
   const RECT r{px(a.left) - 1, px(a.top) - 1, px(a.left + a.width) + 1, px(a.top + a.height) + 1};
-  ::InvalidateRect(hwnd_, &r, FALSE);
+  repaintLater(hwnd_, &r, FALSE);
 }
 
 Bitmap FormWindow::renderClient() const { return renderClient(true); }
@@ -381,7 +387,7 @@ void FormWindow::setChildColors(HWND child, std::optional<Color> text, bool onWi
   if (it == children_.end()) return;
   it->second.text = text;
   it->second.onWindowColour = onWindowColour;
-  ::InvalidateRect(child, nullptr, TRUE);
+  repaintLater(child, nullptr, TRUE);
 }
 
 void FormWindow::onCommand(HWND child, std::function<void(WORD)> handler) {
@@ -398,10 +404,16 @@ void FormWindow::onRescale(HWND child, std::function<void(int)> handler) {
 void FormWindow::onMenuCommand(UINT id, std::function<void()> handler) { menuCommands_[id] = std::move(handler); }
 
 void FormWindow::setTabOrder(const std::vector<HWND>& order) {
-  HWND after = HWND_TOP;
-  for (HWND w : order) {
-    ::SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = w;
+  // Tab visits the children in their z-order: `order` on top, in its order. Only the windows out
+  // of their place move (children are made in the layout's order, mostly the tab order already):
+  // each move is a round trip to Wine's server.
+  std::vector<HWND> now;
+  for (HWND c = ::GetWindow(hwnd_, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) now.push_back(c);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i < now.size() && now[i] == order[i]) continue;
+    ::SetWindowPos(order[i], i == 0 ? HWND_TOP : order[i - 1], 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::erase(now, order[i]);
+    now.insert(now.begin() + static_cast<std::ptrdiff_t>(std::min(i, now.size())), order[i]);
   }
 }
 

@@ -111,7 +111,7 @@ class FormWindow {
   std::function<void()> onDeactivate;
   // The close box, Alt+F4, the system menu's Close. Without a handler the window hides.
   std::function<void()> onClose;
-  // Runs once, after the first paint of the window (the start-up probe).
+  // Runs once, after the first paint of the window (the start-up probe, the windows made later).
   std::function<void()> afterFirstPaint;
 
   // A pixel at 96 dpi in this window's device pixels.

@@ -64,7 +64,7 @@ LRESULT CALLBACK groupBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
     case WM_SETTEXT:
     case WM_ENABLE: {
       const LRESULT r = ::DefSubclassProc(w, msg, wp, lp);
-      ::InvalidateRect(w, nullptr, TRUE);
+      if (::IsWindowVisible(w)) ::InvalidateRect(w, nullptr, TRUE);
       return r;
     }
     case WM_NCDESTROY:
@@ -139,19 +139,22 @@ NativeCombo::NativeCombo(FormWindow& form, const Box& box, const FontDef& font, 
 
 void NativeCombo::setItems(const std::vector<std::string>& items) {
   setting_ = true;
-  const std::string shown = text();
-  ::SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+  // A new box has no items and no text yet: each call saved is a round trip under Wine.
+  const bool fresh = rows_ == 0 && ::GetWindowTextLengthW(hwnd_) == 0;
+  const std::string shown = fresh ? std::string() : text();
+  if (!fresh) ::SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
   for (const std::string& item : items)
     ::SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kovo::win::utf16FromUtf8Lossy(item).c_str()));
   rows_ = static_cast<int>(items.size());
-  setWindowText(hwnd_, shown);
+  if (!fresh) setWindowText(hwnd_, shown);
   setting_ = false;
 }
 
 void NativeCombo::setCurrent(int i, const std::string& prompt) {
   setting_ = true;
-  ::SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(i >= 0 && i < rows_ ? i : -1), 0);
-  if (i < 0 || i >= rows_) setWindowText(hwnd_, prompt);
+  const int want = i >= 0 && i < rows_ ? i : -1;
+  if (want >= 0 || current() != -1) ::SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(want), 0);
+  if (want < 0) setWindowText(hwnd_, prompt);
   // A text wider than the box shows its beginning.
   ::SendMessageW(hwnd_, CB_SETEDITSEL, 0, MAKELPARAM(0, 0));
   setting_ = false;

@@ -88,9 +88,11 @@ class Win32FormPeer : public FormPeer {
         if (::GetWindowLongPtrW(h, GWL_STYLE) & WS_TABSTOP) stops.push_back(h);
     }
     // Only the chain's controls are tab stops.
-    for (HWND c = ::GetWindow(window_.hwnd(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-      if (std::find(stops.begin(), stops.end(), c) == stops.end())
-        ::SetWindowLongPtrW(c, GWL_STYLE, ::GetWindowLongPtrW(c, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    for (HWND c = ::GetWindow(window_.hwnd(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      const LONG_PTR style = ::GetWindowLongPtrW(c, GWL_STYLE);
+      if ((style & WS_TABSTOP) && std::find(stops.begin(), stops.end(), c) == stops.end())
+        ::SetWindowLongPtrW(c, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    }
     window_.setTabOrder(order);
   }
   void descriptionChanged() override { setAccessibleDescription(window_.hwnd(), owner_.description()); }
@@ -133,17 +135,27 @@ class OneWindowPeer : public Base, public Windows {
 class Win32EditPeer : public OneWindowPeer<EditPeer> {
  public:
   Win32EditPeer(Edit& owner, const Settings& s)
-      : OneWindowPeer(windowOf(owner.form())), edit_(form_, s.box, owner.font(), "") {
+      : OneWindowPeer(windowOf(owner.form())), edit_(form_, s.box, owner.font(), std::string(s.text)), made_(s.text) {
     if (s.color) form_.setChildColors(edit_.hwnd(), s.color, false);
     shown(s);
   }
   std::string text() const override { return edit_.text(); }
-  void setText(const std::string& utf8) override { edit_.setText(utf8); }
+  void setText(const std::string& utf8) override {
+    // The neutral Edit sets its text once it is made: the field was made with it already, unless
+    // the limit cut it.
+    if (made_ && utf8 == *made_) {
+      made_.reset();
+      return;
+    }
+    made_.reset();
+    edit_.setText(utf8);
+  }
   void setMaxLength(int n) override { edit_.setMaxLength(n); }
 
  private:
   HWND hwnd() const override { return edit_.hwnd(); }
   NativeEdit edit_;
+  std::optional<std::string> made_;  // the text it was made with, until the first setText
 };
 
 class Win32ComboPeer : public OneWindowPeer<ComboPeer> {
@@ -401,6 +413,18 @@ class Win32Backend : public Backend {
   std::unique_ptr<TimerPeer> makeTimer(forms::Timer& owner) override { return std::make_unique<Win32TimerPeer>(owner); }
 
   void aboutToRun(Form& main) override { armStartupProbe(windowOf(main)); }
+  // Under Wine a native window costs a millisecond or more: the preview's and the About
+  // window's would hold up the main window's first paint by a tenth of the program's start.
+  bool defersLaterForms() const override { return true; }
+  void afterFirstPaint(Form& main, std::function<void()> task) override {
+    FormWindow& w = windowOf(main);
+    // After what is waiting already (the start-up probe), and as a task of its own: the paint
+    // reaches the screen first.
+    w.afterFirstPaint = [before = std::move(w.afterFirstPaint), task = std::move(task)]() mutable {
+      if (before) before();
+      runLater(0, std::move(task));
+    };
+  }
   int runLoop() override { return win32::runLoop(); }
   void quitLoop() override { win32::quitLoop(0); }
   void after(int ms, std::function<void()> task) override { runLater(static_cast<unsigned>(std::max(ms, 0)), std::move(task)); }
