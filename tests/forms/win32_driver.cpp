@@ -93,9 +93,11 @@ class Win32Driver : public Driver {
     flush();
     clickIn(c.form());
     HWND w = mainWindowOf(c);
-    if (!w) {  // painted by its window: the click lands on the window
+    if (!w) {  // painted by its window: the click lands on the window, where it shows the control
       const forms::Box b = c.box();
-      postClick(formWindowOf(c.form()), b.left + b.width / 2, b.top + b.height / 2);
+      const forms::win32::FormWindow& form = forms::win32::formWindow(c.form());
+      const POINT o = form.scrollOrigin();
+      postClick(formWindowOf(c.form()), form.px(b.left + b.width / 2) - o.x, form.px(b.top + b.height / 2) - o.y);
     } else {
       RECT r{};
       ::GetClientRect(w, &r);
@@ -282,7 +284,10 @@ class Win32Driver : public Driver {
     RECT r{};
     ::GetWindowRect(w, &r);
     ::MapWindowPoints(nullptr, formWindowOf(c.form()), reinterpret_cast<POINT*>(&r), 2);
-    const int dpi = forms::win32::formWindow(c.form()).dpi();
+    // In the layout: where the view of a scrolled window starts, added back.
+    const forms::win32::FormWindow& form = forms::win32::formWindow(c.form());
+    ::OffsetRect(&r, form.scrollOrigin().x, form.scrollOrigin().y);
+    const int dpi = form.dpi();
     auto layout = [dpi](LONG v) { return static_cast<int>((v * 96 + (v >= 0 ? dpi / 2 : -dpi / 2)) / dpi); };
     return {layout(r.left), layout(r.top), layout(r.right - r.left), layout(r.bottom - r.top)};
   }
@@ -322,6 +327,50 @@ class Win32Driver : public Driver {
   Bitmap grab(const forms::Form& f) override {
     flush();
     HWND w = formWindowOf(f);
+    forms::win32::FormWindow& form = forms::win32::formWindow(const_cast<forms::Form&>(f));
+    if (!form.scrollsHorizontally() && !form.scrollsVertically()) return print(w);
+    // A scrolled window's whole client area, as Qt's grab of a scroll area's widget gives it: the
+    // views across it, put together, and the view put back as it was.
+    const SIZE all = form.contentSize();
+    const POINT was = form.scrollOrigin();
+    Bitmap shot(std::max<int>(all.cx, 1), std::max<int>(all.cy, 1));
+    RECT view{};
+    ::GetClientRect(w, &view);
+    const int stepX = std::max<int>(view.right, 1), stepY = std::max<int>(view.bottom, 1);
+    for (int y = 0;; y += stepY) {
+      for (int x = 0;; x += stepX) {
+        form.scrollTo(x, y);
+        const POINT at = form.scrollOrigin();
+        const Bitmap part = print(w);
+        for (int ty = 0; ty < part.height() && at.y + ty < shot.height(); ++ty)
+          for (int tx = 0; tx < part.width() && at.x + tx < shot.width(); ++tx)
+            shot.setPixel(at.x + tx, at.y + ty, part.pixel(tx, ty));
+        if (at.x + stepX >= all.cx) break;
+      }
+      if (form.scrollOrigin().y + stepY >= all.cy) break;
+    }
+    form.scrollTo(was.x, was.y);
+    return shot;
+  }
+
+  bool waitFor(const std::function<bool()>& done, int ms) override {
+    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+    for (;;) {
+      flush();
+      if (done()) return true;
+      if (::GetTickCount64() >= end) return false;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+
+  void reset() override {
+    Driver::reset();
+    menuKeysPending_ = false;
+  }
+
+ private:
+  // The client area of `w` as it shows now, children and all.
+  static Bitmap print(HWND w) {
     RECT r{};
     ::GetClientRect(w, &r);
     const int width = std::max<int>(r.right, 1), height = std::max<int>(r.bottom, 1);
@@ -352,22 +401,6 @@ class Win32Driver : public Driver {
     return shot;
   }
 
-  bool waitFor(const std::function<bool()>& done, int ms) override {
-    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-    for (;;) {
-      flush();
-      if (done()) return true;
-      if (::GetTickCount64() >= end) return false;
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-  }
-
-  void reset() override {
-    Driver::reset();
-    menuKeysPending_ = false;
-  }
-
- private:
   static forms::Form* formOf(HWND w) {
     if (!w || !forms::Application::exists()) return nullptr;
     for (const auto& f : forms::Application::instance().forms())

@@ -31,6 +31,13 @@ int dpiOf(HWND window) {
   return systemDpi();
 }
 
+int metricAt(int index, int dpi) {
+  using GetMetricsForDpiFn = int(WINAPI*)(int, UINT);
+  static const auto forDpi = user32Call<GetMetricsForDpiFn>("GetSystemMetricsForDpi");
+  if (forDpi) return forDpi(index, static_cast<UINT>(dpi));
+  return ::MulDiv(::GetSystemMetrics(index), dpi, systemDpi());
+}
+
 RECT frameFor(const RECT& client, DWORD style, DWORD exStyle, bool menu, int dpi) {
   using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   static const auto adjustForDpi = user32Call<AdjustForDpiFn>("AdjustWindowRectExForDpi");

@@ -14,6 +14,9 @@ int systemDpi();
 // `v` (a length at 96 dpi) at `dpi`, rounded to the nearest pixel.
 inline int scaled(int v, int dpi) { return ::MulDiv(v, dpi, 96); }
 
+// A system metric (GetSystemMetrics' index: a scroll bar's width...) for a window at `dpi`.
+int metricAt(int index, int dpi);
+
 // The window rectangle whose client area is `client` for a window of these styles at `dpi`.
 RECT frameFor(const RECT& client, DWORD style, DWORD exStyle, bool menu, int dpi);
 

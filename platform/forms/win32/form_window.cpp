@@ -1,6 +1,9 @@
 #include "form_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +23,21 @@ namespace {
 // whole when it is shown, and under Wine each mark is a round trip to the server.
 void repaintLater(HWND w, const RECT* r, BOOL erase) {
   if (::IsWindowVisible(w)) ::InvalidateRect(w, r, erase);
+}
+
+// A line of the scroll bars' arrows and of the wheel, at 96 dpi: about a line of the face.
+constexpr int kScrollLine = 16;
+// Room kept around a control the focus scrolls into view, at 96 dpi.
+constexpr int kFocusMargin = 50;
+constexpr UINT_PTR kFocusWatch = 0x4B46;
+
+// The work area of the monitor `r` lies on (the nearest).
+std::optional<RECT> workAreaOf(const RECT& r) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return std::nullopt;
+  if (mi.rcWork.right <= mi.rcWork.left || mi.rcWork.bottom <= mi.rcWork.top) return std::nullopt;
+  return mi.rcWork;
 }
 
 // A window of our colour: the colour a layout leaves to the platform (0x00FFFFFF) is white.
@@ -156,6 +174,8 @@ void FormWindow::setBounds(const Box& layout) {
 }
 
 void FormWindow::applyDpi(int dpi, const RECT* suggested) {
+  // The view stays on the same part of the layout; the children are placed again below.
+  origin_ = {::MulDiv(origin_.x, dpi, dpi_), ::MulDiv(origin_.y, dpi, dpi_)};
   dpi_ = dpi;
   placeFrame(suggested);
   for (auto& [child, c] : children_) {
@@ -169,34 +189,221 @@ void FormWindow::placeFrame(const RECT* suggested) {
   const RECT client{0, 0, px(layout_.width), px(layout_.height)};
   const RECT frame = frameFor(client, style(), exStyle(), menu_ != nullptr, dpi_);
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  int x = suggested ? suggested->left : px(layout_.left);
-  int y = suggested ? suggested->top : px(layout_.top);
-  if (!suggested) {
-    // Frame and all inside the work area of the monitor it lands on; a window larger than that
-    // keeps its top-left corner in it.
-    const RECT want{x, y, x + w, y + h};
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (::GetMonitorInfoW(::MonitorFromRect(&want, MONITOR_DEFAULTTONEAREST), &mi)) {
-      const RECT& work = mi.rcWork;
-      x = std::max(std::min(x, static_cast<int>(work.right) - w), static_cast<int>(work.left));
-      y = std::max(std::min(y, static_cast<int>(work.bottom) - h), static_cast<int>(work.top));
+  const int x = suggested ? suggested->left : px(layout_.left);
+  const int y = suggested ? suggested->top : px(layout_.top);
+  // Frame and all inside the work area of the monitor it lands on; the place Windows suggests
+  // for a new dpi is kept as it is, unless the window no longer fits there.
+  layoutFrame(x, y, suggested ? *suggested : RECT{x, y, x + w, y + h}, !suggested);
+}
+
+void FormWindow::layoutFrame(int x, int y, const RECT& on, bool moveIn) {
+  const int fullW = px(layout_.width), fullH = px(layout_.height);
+  const RECT frame = frameFor(RECT{0, 0, fullW, fullH}, style(), exStyle(), menu_ != nullptr, dpi_);
+  // The frame's edges, the menu bar among them, without the scroll bars.
+  int edgeW = frame.right - frame.left - fullW, edgeH = frame.bottom - frame.top - fullH;
+  const std::optional<RECT> work = workAreaOf(on);
+  const int barW = metricAt(SM_CXVSCROLL, dpi_), barH = metricAt(SM_CYHSCROLL, dpi_);
+  // Twice at most: the frame Windows makes tells the edges as they are (a menu bar on more than
+  // one line), and the window is sized again by them.
+  for (int pass = 0; pass < 2; ++pass) {
+    bool horizontal = false, vertical = false;
+    int shownW = fullW, shownH = fullH;
+    if (work) {
+      const int roomW = static_cast<int>(work->right - work->left) - edgeW;
+      const int roomH = static_cast<int>(work->bottom - work->top) - edgeH;
+      horizontal = fullW > roomW;
+      vertical = fullH > roomH;
+      // A scroll bar takes room from the other direction.
+      if (vertical) horizontal = horizontal || fullW + barW > roomW;
+      if (horizontal && !vertical) {
+        vertical = fullH + barH > roomH;
+        if (vertical) horizontal = horizontal || fullW + barW > roomW;
+      }
+      shownW = std::max(1, std::min(fullW, roomW - (vertical ? barW : 0)));
+      shownH = std::max(1, std::min(fullH, roomH - (horizontal ? barH : 0)));
     }
+    const int w = shownW + edgeW + (vertical ? barW : 0), h = shownH + edgeH + (horizontal ? barH : 0);
+    int left = x, top = y;
+    if (work && (moveIn || horizontal || vertical)) {
+      // Where it cannot fit, the frame's top-left stays in the work area.
+      left = std::max(std::min(left, static_cast<int>(work->right) - w), static_cast<int>(work->left));
+      top = std::max(std::min(top, static_cast<int>(work->bottom) - h), static_cast<int>(work->top));
+    }
+    setScrollBars(horizontal, vertical);
+    ::SetWindowPos(hwnd_, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT got{};
+    ::GetClientRect(hwnd_, &got);
+    const int lackW = shownW - got.right, lackH = shownH - got.bottom;
+    if (lackW == 0 && lackH == 0) break;
+    edgeW += lackW;
+    edgeH += lackH;
+    x = left;
+    y = top;
   }
-  ::SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-  fitClient();
+  updateScrollInfo();
 }
 
 void FormWindow::fitClient() {
   // A menu bar that wraps takes more than one line: the frame grows by what the client lacks.
   RECT got{};
   ::GetClientRect(hwnd_, &got);
-  const int dw = px(layout_.width) - got.right, dh = px(layout_.height) - got.bottom;
-  if (dw == 0 && dh == 0) return;
+  if (!hbar_ && !vbar_ && got.right == px(layout_.width) && got.bottom == px(layout_.height)) return;
   RECT r{};
   ::GetWindowRect(hwnd_, &r);
-  ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left + dw, r.bottom - r.top + dh,
-                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  layoutFrame(r.left, r.top, r, true);
+}
+
+void FormWindow::setScrollBars(bool horizontal, bool vertical) {
+  if (horizontal != hbar_) ::ShowScrollBar(hwnd_, SB_HORZ, horizontal);
+  if (vertical != vbar_) ::ShowScrollBar(hwnd_, SB_VERT, vertical);
+  hbar_ = horizontal;
+  vbar_ = vertical;
+  if (!hbar_ && !vbar_) {
+    wheelRest_[0] = wheelRest_[1] = 0;
+  } else {
+    watchFocus();
+  }
+}
+
+void FormWindow::updateScrollInfo() {
+  RECT view{};
+  ::GetClientRect(hwnd_, &view);
+  const SIZE all = contentSize();
+  const auto set = [&](int bar, int full, int page, int pos) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(full - 1, 0);
+    si.nPage = static_cast<UINT>(std::max(page, 0));
+    si.nPos = pos;
+    ::SetScrollInfo(hwnd_, bar, &si, TRUE);
+  };
+  if (hbar_) set(SB_HORZ, all.cx, view.right, std::clamp(static_cast<int>(origin_.x), 0, std::max(0, static_cast<int>(all.cx - view.right))));
+  if (vbar_) set(SB_VERT, all.cy, view.bottom, std::clamp(static_cast<int>(origin_.y), 0, std::max(0, static_cast<int>(all.cy - view.bottom))));
+  scrollTo(origin_.x, origin_.y);
+}
+
+void FormWindow::scrollTo(int x, int y) {
+  RECT view{};
+  ::GetClientRect(hwnd_, &view);
+  const SIZE all = contentSize();
+  const int nx = hbar_ ? std::clamp(x, 0, std::max(0, static_cast<int>(all.cx - view.right))) : 0;
+  const int ny = vbar_ ? std::clamp(y, 0, std::max(0, static_cast<int>(all.cy - view.bottom))) : 0;
+  if (nx == origin_.x && ny == origin_.y) return;
+  origin_ = {nx, ny};
+  if (hbar_) ::SetScrollPos(hwnd_, SB_HORZ, nx, TRUE);
+  if (vbar_) ::SetScrollPos(hwnd_, SB_VERT, ny, TRUE);
+  moveChildren();
+  repaintLater(hwnd_, nullptr, FALSE);
+}
+
+void FormWindow::moveChildren() {
+  // Each child at its layout place less the origin, all in one go.
+  HDWP moves = ::BeginDeferWindowPos(static_cast<int>(children_.size()));
+  for (const auto& [child, c] : children_) {
+    const int x = px(c.box.left) - origin_.x, y = px(c.box.top) - origin_.y;
+    const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (moves) moves = ::DeferWindowPos(moves, child, nullptr, x, y, 0, 0, flags);
+    if (!moves) ::SetWindowPos(child, nullptr, x, y, 0, 0, flags);
+  }
+  if (moves) ::EndDeferWindowPos(moves);
+}
+
+void FormWindow::scrollIntoView(const Box& box) {
+  if (!hbar_ && !vbar_) return;
+  RECT view{};
+  ::GetClientRect(hwnd_, &view);
+  const int l = px(box.left), t = px(box.top), r = px(box.left + box.width), b = px(box.top + box.height);
+  const int ox = origin_.x, oy = origin_.y;
+  if (l >= ox && r <= ox + view.right && t >= oy && b <= oy + view.bottom) return;
+  // With a margin around it; one larger than the view shows its middle.
+  const int m = px(kFocusMargin);
+  const auto axis = [m](int lo, int hi, int at, int size) {
+    lo -= m;
+    hi += m;
+    if (hi - lo > size) return (lo + hi) / 2 - size / 2;
+    if (hi > at + size) return hi - size;
+    if (lo < at) return lo;
+    return at;
+  };
+  scrollTo(axis(l, r, ox, view.right), axis(t, b, oy, view.bottom));
+}
+
+void FormWindow::onScroll(int bar, WORD code, WORD thumb) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!::GetScrollInfo(hwnd_, bar, &si)) return;
+  const int page = std::max(static_cast<int>(si.nPage), 1);
+  const int line = std::min(px(kScrollLine), page);
+  int pos = bar == SB_HORZ ? origin_.x : origin_.y;
+  switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = INT_MAX / 2; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      // The message carries 16 bits; the bar itself knows the whole position while dragging.
+      pos = si.nMax <= 0xFFFF ? thumb : si.nTrackPos;
+      break;
+    default:
+      return;
+  }
+  if (bar == SB_HORZ)
+    scrollTo(pos, origin_.y);
+  else
+    scrollTo(origin_.x, pos);
+}
+
+bool FormWindow::onWheel(bool horizontal, int delta) {
+  // The wheel scrolls down the layout, a tilt to the right across it; a window that scrolls only
+  // across takes the wheel across too.
+  if (!horizontal && !vbar_ && hbar_) {
+    horizontal = true;
+    delta = -delta;
+  }
+  if (horizontal ? !hbar_ : !vbar_) return false;
+  UINT lines = 3;
+  ::SystemParametersInfoW(horizontal ? SPI_GETWHEELSCROLLCHARS : SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  RECT view{};
+  ::GetClientRect(hwnd_, &view);
+  const int page = std::max(1, static_cast<int>(horizontal ? view.right : view.bottom));
+  const int step = lines == WHEEL_PAGESCROLL ? page : std::min(page, static_cast<int>(lines) * px(kScrollLine));
+  int& rest = wheelRest_[horizontal ? 0 : 1];
+  rest += (horizontal ? delta : -delta) * step;
+  const int by = rest / WHEEL_DELTA;
+  rest -= by * WHEEL_DELTA;
+  if (horizontal)
+    scrollTo(origin_.x + by, origin_.y);
+  else
+    scrollTo(origin_.x, origin_.y + by);
+  return true;
+}
+
+void FormWindow::watchFocus() {
+  for (auto& [child, c] : children_) watchFocus(child, c);
+}
+
+void FormWindow::watchFocus(HWND child, Child& c) {
+  // Only a window that scrolls watches (each watch is a round trip to Wine's server): one that
+  // never scrolls pays nothing.
+  if (c.watched) return;
+  c.watched = ::SetWindowSubclass(child, &FormWindow::childProcedure, kFocusWatch, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+}
+
+LRESULT CALLBACK FormWindow::childProcedure(HWND child, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+  const LRESULT result = ::DefSubclassProc(child, msg, wp, lp);
+  // The keyboard's focus moving to a control out of view (Tab, the arrows, the program) brings
+  // it into view; a click is on what is in view already.
+  if (msg == WM_SETFOCUS && ::GetKeyState(VK_LBUTTON) >= 0 && ::GetKeyState(VK_RBUTTON) >= 0) {
+    auto* form = reinterpret_cast<FormWindow*>(self);
+    if (auto it = form->children_.find(child); it != form->children_.end()) form->scrollIntoView(it->second.box);
+  }
+  return result;
 }
 
 void FormWindow::setBackground(Color c) {
@@ -249,7 +456,8 @@ void FormWindow::removePainted(Painted& p) {
 
 void FormWindow::invalidate(const Box& a) {
   // One device pixel more on each side: a fractional scale rounds the edges either way.
-  const RECT r{px(a.left) - 1, px(a.top) - 1, px(a.left + a.width) + 1, px(a.top + a.height) + 1};
+  const RECT r{px(a.left) - 1 - origin_.x, px(a.top) - 1 - origin_.y, px(a.left + a.width) + 1 - origin_.x,
+               px(a.top + a.height) + 1 - origin_.y};
   repaintLater(hwnd_, &r, FALSE);
 }
 
@@ -291,13 +499,13 @@ void FormWindow::paintInto(HDC dc) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     if (dpi_ == 96) {
-      ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(client.width()), static_cast<DWORD>(client.height()), 0, 0, 0,
+      ::SetDIBitsToDevice(dc, -origin_.x, -origin_.y, static_cast<DWORD>(client.width()), static_cast<DWORD>(client.height()), 0, 0, 0,
                           static_cast<UINT>(client.height()), client.data(), &bi, DIB_RGB_COLORS);
     } else {
       // Each of our pixels becomes a block of device pixels, never smoothed: equal squares at a
       // whole scale, one or two device pixels across at a fractional one.
       ::SetStretchBltMode(dc, COLORONCOLOR);
-      ::StretchDIBits(dc, 0, 0, px(client.width()), px(client.height()), 0, 0, client.width(), client.height(),
+      ::StretchDIBits(dc, -origin_.x, -origin_.y, px(client.width()), px(client.height()), 0, 0, client.width(), client.height(),
                       client.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     }
   }
@@ -307,7 +515,8 @@ void FormWindow::paintInto(HDC dc) {
     const std::optional<PaintedText> t = p->paintText();
     if (!t) continue;
     const Box b = p->paintBox();
-    const RECT clip{px(b.left), px(b.top), px(b.left + b.width), px(b.top + b.height)};
+    const int ox = origin_.x, oy = origin_.y;
+    const RECT clip{px(b.left) - ox, px(b.top) - oy, px(b.left + b.width) - ox, px(b.top + b.height) - oy};
     if (t->back) {
       HBRUSH brush = ::CreateSolidBrush(colorRef(*t->back));
       ::FillRect(dc, &clip, brush);
@@ -325,7 +534,7 @@ void FormWindow::paintInto(HDC dc) {
         at += a;
       }
     }
-    ::ExtTextOutW(dc, px(t->left), px(t->top + BitmapFont::kBaseline), ETO_CLIPPED, &clip, t->text.c_str(),
+    ::ExtTextOutW(dc, px(t->left) - ox, px(t->top + BitmapFont::kBaseline) - oy, ETO_CLIPPED, &clip, t->text.c_str(),
                   static_cast<UINT>(t->text.size()), dx.empty() ? nullptr : dx.data());
     ::SetTextAlign(dc, align);
     ::SelectObject(dc, old);
@@ -338,14 +547,16 @@ HWND FormWindow::addChild(const wchar_t* windowClass, DWORD style, DWORD exStyle
   // Made in its place, visible unless the caller hides it: each later move is a round trip.
   const int x = px(box.left), y = px(box.top);
   const int w = px(box.left + box.width) - x, h = px(box.top + box.height + dropHeight) - y;
-  HWND child = ::CreateWindowExW(exStyle, windowClass, text.c_str(), style | WS_CHILD | WS_VISIBLE, x, y, w, h, hwnd_,
+  HWND child = ::CreateWindowExW(exStyle, windowClass, text.c_str(), style | WS_CHILD | WS_VISIBLE, x - origin_.x,
+                                 y - origin_.y, w, h, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance(), nullptr);
   if (!child) throw std::runtime_error("Cannot create a control");
   Child c;
   c.box = box;
   c.font = font;
   c.dropHeight = dropHeight;
-  children_.emplace(child, std::move(c));
+  Child& kept = children_.emplace(child, std::move(c)).first->second;
+  if (hbar_ || vbar_) watchFocus(child, kept);
   ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(font, dpi_)), FALSE);
   return child;
 }
@@ -354,7 +565,7 @@ void FormWindow::placeChild(HWND child, const Child& c) {
   const int x = px(c.box.left), y = px(c.box.top);
   const int w = px(c.box.left + c.box.width) - x;
   const int h = px(c.box.top + c.box.height + c.dropHeight) - y;
-  ::SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(child, nullptr, x - origin_.x, y - origin_.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font, dpi_)), TRUE);
 }
 
@@ -483,6 +694,15 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       applyDpi(HIWORD(wp), suggested);
       return 0;
     }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      if (lp != 0) break;  // a scroll bar control's
+      onScroll(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (onWheel(msg == WM_MOUSEHWHEEL, GET_WHEEL_DELTA_WPARAM(wp))) return 0;
+      break;
     case WM_GETOBJECT:
       accessibilityWanted();
       break;

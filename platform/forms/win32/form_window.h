@@ -1,7 +1,10 @@
 // A top-level window of the program on Win32: a fixed frame around a client area of the layout's
 // size (at 96 dpi, scaled in proportion to the window's dpi), the native controls as its
 // children, and what the program draws itself (labels, images) painted on the client area from
-// our own bitmaps, in the order they were added, over the window's colour.
+// our own bitmaps, in the order they were added, over the window's colour. A window larger than
+// the work area of its monitor is made as large as that area allows and its client area scrolls
+// (scroll bars, the wheel, the focus moving to a control out of view), so every control stays
+// within reach.
 #pragma once
 #include <windows.h>
 
@@ -117,6 +120,18 @@ class FormWindow {
   // A pixel at 96 dpi in this window's device pixels.
   int px(int v) const;
 
+  // Scrolling, in device pixels. The layout's client area at the window's dpi, and the point of
+  // it at the view's top-left: 0, 0 for a window that fits its work area.
+  SIZE contentSize() const { return {px(layout_.width), px(layout_.height)}; }
+  POINT scrollOrigin() const { return origin_; }
+  bool scrollsHorizontally() const { return hbar_; }
+  bool scrollsVertically() const { return vbar_; }
+  // The view's top-left at x, y of the layout, as near as the layout allows.
+  void scrollTo(int x, int y);
+  // Scrolls as little as it takes (with a margin where it scrolls at all) for `box`, layout
+  // coordinates at 96 dpi, to be in view.
+  void scrollIntoView(const Box& box);
+
  private:
   struct Child {
     Box box;
@@ -126,6 +141,7 @@ class FormWindow {
     bool onWindowColour = false;
     std::function<void(WORD)> command;
     std::function<void(int)> rescale;
+    bool watched = false;  // its focus is watched (a scrolling window's)
   };
 
   static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -135,6 +151,17 @@ class FormWindow {
   void placeChild(HWND child, const Child& c);
   void applyDpi(int dpi, const RECT* suggested);
   void placeFrame(const RECT* suggested);
+  // The frame at x, y (moved into the work area of the monitor `on` lies on where `moveIn`, or
+  // where the window scrolls), as large as the client area and the work area allow.
+  void layoutFrame(int x, int y, const RECT& on, bool moveIn);
+  void setScrollBars(bool horizontal, bool vertical);
+  void updateScrollInfo();
+  void moveChildren();
+  void onScroll(int bar, WORD code, WORD thumb);
+  bool onWheel(bool horizontal, int delta);
+  void watchFocus();
+  void watchFocus(HWND child, Child& c);
+  static LRESULT CALLBACK childProcedure(HWND child, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
   DWORD style() const;
   DWORD exStyle() const;
 
@@ -149,6 +176,9 @@ class FormWindow {
   HMENU menu_ = nullptr;
   HWND lastFocus_ = nullptr;
   UINT nextId_ = 100;
+  POINT origin_{0, 0};
+  bool hbar_ = false, vbar_ = false;
+  int wheelRest_[2] = {0, 0};  // what the wheel turned short of a pixel, horizontal and vertical
   std::vector<Painted*> painted_;
   std::map<HWND, Child> children_;
   std::map<UINT, std::function<void()>> menuCommands_;
