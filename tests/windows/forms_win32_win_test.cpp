@@ -139,7 +139,225 @@ TEST_F(Win32Forms, WindowsOpenWithTheLayoutsClientSizeAndTheirFramesOuterCornerA
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, c.border == BorderStyle::Single);
     EXPECT_EQ((ex & WS_EX_TOOLWINDOW) != 0, c.border == BorderStyle::ToolWindow);
+    EXPECT_FALSE(style & (WS_HSCROLL | WS_VSCROLL)) << "a window that fits does not scroll";
   }
+}
+
+// The work area the windows land in (the primary monitor's), of a size the scrolling tests can
+// overflow with a window and still show a view of it.
+RECT workArea() {
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_GE(work.right - work.left, 400) << "the tests need a work area of some size";
+  EXPECT_GE(work.bottom - work.top, 300) << "the tests need a work area of some size";
+  return work;
+}
+
+// Where a child is in its form's client area, device pixels.
+RECT placeIn(HWND form, HWND child) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool inView(HWND form, HWND child) {
+  const RECT r = placeIn(form, child);
+  const Box view = clientOf(form);
+  return r.left >= 0 && r.top >= 0 && r.right <= view.width && r.bottom <= view.height;
+}
+
+// A window twice the work area's width and three times its height, a button at each end and a
+// red mark the window paints near its far corner.
+struct LargeForm {
+  struct Mark : Painted {
+    Box box;
+    Box paintBox() const override { return box; }
+    bool paintVisible() const override { return true; }
+    Bitmap paintPixels() const override { return Bitmap(box.width, box.height, clRed); }
+  };
+  RECT work = workArea();
+  Box layout{static_cast<int>(work.left) + 20, static_cast<int>(work.top) + 20,
+             static_cast<int>(work.right - work.left) * 2, static_cast<int>(work.bottom - work.top) * 3};
+  FormWindow form{BorderStyle::Single, "Kovo"};
+  NativeButton nearButton{form, {8, 8, 80, 20}, kFont, "Vicino"};
+  NativeButton farButton{form, {layout.width - 90, layout.height - 30, 80, 20}, kFont, "Lontano"};
+  Mark mark;
+
+  LargeForm() {
+    form.setBackground(clBlack);
+    form.setBounds(layout);
+    mark.box = {layout.width - 8, layout.height - 6, 4, 3};
+    form.addPainted(mark);
+    form.show();
+    pump();
+  }
+  POINT origin() const { return form.scrollOrigin(); }
+  void scroll(UINT msg, WORD code, WORD thumb = 0) {
+    ::SendMessageW(form.hwnd(), msg, MAKEWPARAM(code, thumb), 0);
+  }
+};
+
+TEST_F(Win32Forms, AWindowLargerThanTheWorkAreaFillsItAndItsClientAreaScrollsToEveryControl) {
+  ASSERT_EQ(dpiOf(nullptr), 96) << "the tests pin 96 dpi";
+  LargeForm big;
+  HWND w = big.form.hwnd();
+  // The frame is the work area: larger both ways, it is as large as the area allows.
+  RECT outer{};
+  ::GetWindowRect(w, &outer);
+  EXPECT_EQ(outer.left, big.work.left);
+  EXPECT_EQ(outer.top, big.work.top);
+  EXPECT_EQ(outer.right, big.work.right);
+  EXPECT_EQ(outer.bottom, big.work.bottom);
+  const LONG_PTR style = ::GetWindowLongPtrW(w, GWL_STYLE);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_TRUE(style & WS_HSCROLL);
+  const Box view = clientOf(w);
+  ASSERT_GT(view.width, 100);
+  ASSERT_GT(view.height, 100);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(::GetScrollInfo(w, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, big.layout.height - 1);
+  EXPECT_EQ(static_cast<int>(si.nPage), view.height);
+  EXPECT_EQ(si.nPos, 0);
+
+  // At first the near corner is in view, the far one is not.
+  EXPECT_EQ(big.origin().x, 0);
+  EXPECT_EQ(big.origin().y, 0);
+  EXPECT_TRUE(inView(w, big.nearButton.hwnd()));
+  EXPECT_EQ(placeIn(w, big.nearButton.hwnd()).top, 8);
+  EXPECT_FALSE(inView(w, big.farButton.hwnd()));
+
+  // A page down: the view and every child move up by the view's height.
+  big.scroll(WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(big.origin().y, view.height);
+  EXPECT_EQ(::GetScrollPos(w, SB_VERT), view.height);
+  EXPECT_EQ(placeIn(w, big.nearButton.hwnd()).top, 8 - view.height);
+  // A line, the thumb dragged, the wheel (through a child, as Windows hands it up).
+  big.scroll(WM_VSCROLL, SB_TOP);
+  big.scroll(WM_VSCROLL, SB_LINEDOWN);
+  EXPECT_EQ(big.origin().y, 16);
+  big.scroll(WM_VSCROLL, SB_THUMBTRACK, 100);
+  EXPECT_EQ(big.origin().y, 100);
+  big.scroll(WM_VSCROLL, SB_LINEUP);
+  EXPECT_EQ(big.origin().y, 84);
+  UINT lines = 0, chars = 0;
+  ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  ::SystemParametersInfoW(SPI_GETWHEELSCROLLCHARS, 0, &chars, 0);
+  ASSERT_TRUE(lines > 0 && lines < 10 && chars > 0 && chars < 10) << lines << " " << chars;
+  ::SendMessageW(big.nearButton.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  EXPECT_EQ(big.origin().y, 84 + static_cast<int>(lines) * 16);
+  ::SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(big.origin().y, 84);
+  ::SendMessageW(w, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(big.origin().x, static_cast<int>(chars) * 16);
+
+  // To the bottom and the right end: the far button in view where the layout puts it, the mark
+  // painted with the same offset.
+  big.scroll(WM_VSCROLL, SB_BOTTOM);
+  big.scroll(WM_HSCROLL, SB_RIGHT);
+  EXPECT_EQ(big.origin().x, big.layout.width - view.width);
+  EXPECT_EQ(big.origin().y, big.layout.height - view.height);
+  EXPECT_EQ(::GetScrollPos(w, SB_HORZ), big.layout.width - view.width);
+  pump();
+  ASSERT_TRUE(inView(w, big.farButton.hwnd()));
+  const RECT farPlace = placeIn(w, big.farButton.hwnd());
+  EXPECT_EQ(farPlace.left + big.origin().x, big.layout.width - 90);
+  EXPECT_EQ(farPlace.top + big.origin().y, big.layout.height - 30);
+  const Printed shown = printClient(w, RGB(0, 255, 0));
+  const auto at = [&](int layoutX, int layoutY) {
+    return shown.px[static_cast<std::size_t>((layoutY - big.origin().y) * shown.width + layoutX - big.origin().x)];
+  };
+  EXPECT_EQ(at(big.layout.width - 8, big.layout.height - 6), 0xFF0000u);
+  EXPECT_EQ(at(big.layout.width - 5, big.layout.height - 4), 0xFF0000u);
+  EXPECT_EQ(at(big.layout.width - 9, big.layout.height - 6), 0x000000u);
+  EXPECT_EQ(at(big.layout.width - 8, big.layout.height - 7), 0x000000u);
+  // What the window paints in its own coordinates stays the layout's.
+  EXPECT_EQ(big.form.renderClient().pixel(big.layout.width - 8, big.layout.height - 6), clRed);
+
+  big.scroll(WM_HSCROLL, SB_LEFT);
+  big.scroll(WM_VSCROLL, SB_TOP);
+  EXPECT_EQ(big.origin().x, 0);
+  EXPECT_EQ(big.origin().y, 0);
+  EXPECT_EQ(placeIn(w, big.nearButton.hwnd()).left, 8);
+  EXPECT_EQ(placeIn(w, big.nearButton.hwnd()).top, 8);
+}
+
+// Tab through the dialog navigation to a control out of view scrolls it into view, as back.
+TEST_F(Win32Forms, TheFocusMovingToAControlOutOfViewScrollsItIntoView) {
+  LargeForm big;
+  HWND w = big.form.hwnd();
+  ::SetFocus(big.nearButton.hwnd());
+  pump();
+  ASSERT_EQ(big.origin().y, 0);
+  const auto tab = [](bool shift) {
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(state);
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+    ::PostMessageW(::GetFocus(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001u));
+    pump();
+    state[VK_SHIFT] = 0;
+    ::SetKeyboardState(state);
+  };
+  tab(false);
+  ASSERT_EQ(::GetFocus(), big.farButton.hwnd());
+  EXPECT_TRUE(inView(w, big.farButton.hwnd()));
+  EXPECT_GT(big.origin().x, 0);
+  EXPECT_GT(big.origin().y, 0);
+  tab(true);
+  ASSERT_EQ(::GetFocus(), big.nearButton.hwnd());
+  EXPECT_TRUE(inView(w, big.nearButton.hwnd()));
+  EXPECT_EQ(big.origin().x, 0);
+  EXPECT_EQ(big.origin().y, 0);
+}
+
+// A window that fits at 96 dpi and not at 192: scroll bars while it is too large, none and the
+// view back at the layout's corner once it fits again.
+TEST_F(Win32Forms, AWindowScrollsWhileADpiMakesItTooLargeAndNoLongerOnceItFitsAgain) {
+  const RECT work = workArea();
+  const int ww = work.right - work.left, wh = work.bottom - work.top;
+  FormWindow form(BorderStyle::Single, "Kovo");
+  form.setBackground(clBlack);
+  const Box layout{static_cast<int>(work.left) + 10, static_cast<int>(work.top) + 10, ww * 2 / 3, wh * 2 / 3};
+  form.setBounds(layout);
+  NativeEdit edit(form, {8, 24, 137, 21}, kFont, "");
+  NativeButton farButton(form, {layout.width - 90, layout.height - 30, 80, 20}, kFont, "Lontano");
+  form.show();
+  pump();
+  const auto scrollBars = [&] { return ::GetWindowLongPtrW(form.hwnd(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  EXPECT_EQ(scrollBars(), 0);
+
+  RECT suggested{work.left, work.top, work.left + 400, work.top + 300};
+  ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(scrollBars(), WS_HSCROLL | WS_VSCROLL);
+  RECT outer{};
+  ::GetWindowRect(form.hwnd(), &outer);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+  EXPECT_EQ(form.contentSize().cx, scaled(layout.width, 192));
+  ::SendMessageW(form.hwnd(), WM_VSCROLL, SB_BOTTOM, 0);
+  ::SendMessageW(form.hwnd(), WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_GT(form.scrollOrigin().y, 0);
+  EXPECT_TRUE(inView(form.hwnd(), farButton.hwnd()));
+  EXPECT_FALSE(inView(form.hwnd(), edit.hwnd()));
+
+  ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(scrollBars(), 0);
+  EXPECT_EQ(form.scrollOrigin().x, 0);
+  EXPECT_EQ(form.scrollOrigin().y, 0);
+  const Box client = clientOf(form.hwnd());
+  EXPECT_EQ(client.width, layout.width);
+  EXPECT_EQ(client.height, layout.height);
+  const RECT at = placeIn(form.hwnd(), edit.hwnd());
+  EXPECT_EQ(at.left, 8);
+  EXPECT_EQ(at.top, 24);
+  EXPECT_TRUE(inView(form.hwnd(), farButton.hwnd()));
 }
 
 TEST_F(Win32Forms, AWindowPastTheScreensEdgeIsMovedInFrameAndAll) {
