@@ -285,6 +285,53 @@ TEST_F(Win32Forms, AWindowLargerThanTheWorkAreaFillsItAndItsClientAreaScrollsToE
   EXPECT_EQ(placeIn(w, big.nearButton.hwnd()).top, 8);
 }
 
+// A window too large one way only scrolls that way, unless the scroll bar then leaves too little
+// room the other way: then it scrolls both ways.
+TEST_F(Win32Forms, AScrollBarTakesRoomFromTheOtherDirection) {
+  const RECT work = workArea();
+  // The frame's edges, from a window that fits.
+  RECT edges{};
+  {
+    FormWindow small(BorderStyle::ToolWindow, "Kovo");
+    small.setBounds({static_cast<int>(work.left), static_cast<int>(work.top), 100, 100});
+    ::GetWindowRect(small.hwnd(), &edges);
+  }
+  const int roomW = (work.right - work.left) - (edges.right - edges.left - 100);
+  const int roomH = (work.bottom - work.top) - (edges.bottom - edges.top - 100);
+  const int bar = ::GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_EQ(bar, ::GetSystemMetrics(SM_CYHSCROLL));
+  ASSERT_GT(bar, 5);
+  struct Case {
+    int width, height;
+    bool horizontal, vertical;
+  } cases[] = {
+      {roomW - bar - 1, roomH + 100, false, true},
+      {roomW - 5, roomH + 100, true, true},
+      {roomW + 100, roomH - bar - 1, true, false},
+      {roomW + 100, roomH - 5, true, true},
+  };
+  for (const Case& c : cases) {
+    FormWindow form(BorderStyle::ToolWindow, "Kovo");
+    form.setBounds({static_cast<int>(work.left), static_cast<int>(work.top), c.width, c.height});
+    const LONG_PTR got = ::GetWindowLongPtrW(form.hwnd(), GWL_STYLE);
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ((got & WS_HSCROLL) != 0, c.horizontal) << what;
+    EXPECT_EQ((got & WS_VSCROLL) != 0, c.vertical) << what;
+    const Box client = clientOf(form.hwnd());
+    // The direction that does not scroll shows the whole layout.
+    if (!c.horizontal) {
+      EXPECT_EQ(client.width, c.width) << what;
+    }
+    if (!c.vertical) {
+      EXPECT_EQ(client.height, c.height) << what;
+    }
+    RECT outer{};
+    ::GetWindowRect(form.hwnd(), &outer);
+    EXPECT_LE(outer.right, work.right) << what;
+    EXPECT_LE(outer.bottom, work.bottom) << what;
+  }
+}
+
 // Tab through the dialog navigation to a control out of view scrolls it into view, as back.
 TEST_F(Win32Forms, TheFocusMovingToAControlOutOfViewScrollsItIntoView) {
   LargeForm big;
@@ -322,7 +369,7 @@ TEST_F(Win32Forms, AWindowScrollsWhileADpiMakesItTooLargeAndNoLongerOnceItFitsAg
   const int ww = work.right - work.left, wh = work.bottom - work.top;
   FormWindow form(BorderStyle::Single, "Kovo");
   form.setBackground(clBlack);
-  const Box layout{static_cast<int>(work.left) + 10, static_cast<int>(work.top) + 10, ww * 2 / 3, wh * 2 / 3};
+  const Box layout{static_cast<int>(work.left) + 10, static_cast<int>(work.top) + 10, ww * 2 / 3, wh * 9 / 10};
   form.setBounds(layout);
   NativeEdit edit(form, {8, 24, 137, 21}, kFont, "");
   NativeButton farButton(form, {layout.width - 90, layout.height - 30, 80, 20}, kFont, "Lontano");
@@ -346,6 +393,14 @@ TEST_F(Win32Forms, AWindowScrollsWhileADpiMakesItTooLargeAndNoLongerOnceItFitsAg
   EXPECT_GT(form.scrollOrigin().y, 0);
   EXPECT_TRUE(inView(form.hwnd(), farButton.hwnd()));
   EXPECT_FALSE(inView(form.hwnd(), edit.hwnd()));
+  // Another dpi at which it is still too large: the view stays on the same part of the layout.
+  ::SendMessageW(form.hwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 200), 0);
+  ::SendMessageW(form.hwnd(), WM_HSCROLL, SB_LEFT, 0);
+  ASSERT_EQ(form.scrollOrigin().y, 200);
+  ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(scrollBars(), WS_HSCROLL | WS_VSCROLL);
+  EXPECT_EQ(form.scrollOrigin().y, 150);
+  EXPECT_EQ(placeIn(form.hwnd(), edit.hwnd()).top, scaled(24, 144) - 150);
 
   ::SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ(scrollBars(), 0);
