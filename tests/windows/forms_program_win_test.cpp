@@ -22,6 +22,7 @@
 #include "forms/application.h"
 #include "forms/backend.h"
 #include "forms/win32/app.h"
+#include "forms/win32/dpi.h"
 #include "forms/win32/win32_backend.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/utf16.h"
@@ -229,6 +230,53 @@ TEST_F(ProgramWindows, TabVisitsTheControlsInTheLayoutsOrder) {
   }
   EXPECT_EQ(got, want);
   EXPECT_EQ(at, want.front()) << "after the last, the first again";
+}
+
+// At a dpi that makes the main window taller than the work area, it fills that area and scrolls:
+// Tab brings each of its controls into view as it takes the focus, down to the buttons at its
+// foot.
+TEST_F(ProgramWindows, AtADpiTooLargeForTheScreenTheMainWindowScrollsEachControlIntoViewByTab) {
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // The smallest dpi, in steps of 24, at which the client area alone is taller than the work area.
+  int dpi = 96;
+  while (scaled(Form1->clientHeight(), dpi) <= work.bottom - work.top) dpi += 24;
+  Form1->Show();
+  pump();
+  const HWND main = windowHandle(*Form1);
+  RECT suggested{};
+  ::GetWindowRect(main, &suggested);
+  ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  pump();
+  RECT outer{};
+  ::GetWindowRect(main, &outer);
+  EXPECT_GE(outer.top, work.top) << dpi;
+  EXPECT_LE(outer.bottom, work.bottom) << dpi;
+  EXPECT_TRUE(::GetWindowLongPtrW(main, GWL_STYLE) & WS_VSCROLL) << dpi;
+  const auto inView = [main](HWND w) {
+    RECT r{}, view{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+    ::GetClientRect(main, &view);
+    return r.left >= 0 && r.top >= 0 && r.right <= view.right && r.bottom <= view.bottom;
+  };
+  const HWND genera = windowOf(Form1->Button1);
+  EXPECT_FALSE(inView(genera)) << "the foot of the window starts out of view";
+  ::SetFocus(windowOf(Form1->Edit1));
+  pump();
+  std::vector<HWND> visited;
+  for (int i = 0; i < 20 && (visited.empty() || visited.back() != genera); ++i) {
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+    ::PostMessageW(::GetFocus(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001u));
+    pump();
+    HWND focus = ::GetFocus();
+    // A combo box's focus is in its field.
+    while (focus && ::GetParent(focus) != main) focus = ::GetParent(focus);
+    ASSERT_NE(focus, nullptr);
+    visited.push_back(focus);
+    EXPECT_TRUE(inView(focus)) << "tab stop " << i << " out of view at " << dpi << " dpi";
+  }
+  EXPECT_EQ(visited.back(), genera);
 }
 
 // The preview fills its card when the focus comes from the main window; the error box of a photo
