@@ -6,14 +6,14 @@
 // the menu bar with its two menus. No face is loaded, no picture drawn, no text converted, no
 // control themed otherwise or subclassed. startup_bench.sh times it beside the program and the
 // minimal window: the program can start no faster than this on the same Windows.
-// The start-up probe: startup_probe.h.
+// The start-up probe: bench_window.h.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <string>
 
-#include "startup_probe.h"
+#include "bench_window.h"
 
 namespace {
 
@@ -65,36 +65,12 @@ struct Items {
 };
 const Items kComboItems[] = {{kDays, 31, L"Giorno"}, {kMonths, 12, L"Mese"}, {kGroups, 4, L"Gruppo Sanguigno"}};
 
-LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC dc = BeginPaint(w, &ps);
-      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      EndPaint(w, &ps);
-      bench_probe::painted();
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(w, msg, wp, lp);
-  }
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = windowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = L"KovoNativeFloor";
-  if (!RegisterClassExW(&wc)) return 1;
+  if (!bench_probe::registerBlackWindow(instance, L"KovoNativeFloor")) return 1;
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   HMENU bar = CreateMenu();
   HMENU file = CreatePopupMenu();
@@ -109,7 +85,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
   RECT r{0, 0, 346, 333};
   AdjustWindowRectEx(&r, style, TRUE, 0);
-  const HWND w = CreateWindowExW(0, wc.lpszClassName, L"Native floor", style, 183, 40, r.right - r.left,
+  const HWND w = CreateWindowExW(0, L"KovoNativeFloor", L"Native floor", style, 183, 40, r.right - r.left,
                                  r.bottom - r.top, nullptr, bar, instance, nullptr);
   if (!w) return 1;
   LOGFONTW lf{};
@@ -131,11 +107,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
   }
   ShowWindow(w, show);
-  MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(w, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return 0;
+  return bench_probe::runLoop(w);
 }

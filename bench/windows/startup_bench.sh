@@ -22,6 +22,10 @@
 # pays for its own process, not for Wine's desktop process.
 # Two displays, one after the other: Wine's null driver (no X display) and an Xvfb of the bench's
 # own (1280x1024, 24-bit, 96 dpi, no window manager). The machine's load is printed.
+# Every call into Wine's server wakes the server's process: on an idle virtual machine, whose CPUs
+# sleep deeply, that wake-up is most of a window's cost and varies with the load. Run under
+# `taskset -c N` (the server the bench starts and every Wine process inherit it), all share one
+# CPU and the rounds agree far more closely; the CPUs it may use are printed.
 #   bench/windows/startup_bench.sh [PROGRAM_EXE] [ROUNDS] [null|xvfb|both]
 #     (defaults: build-windows/ui/kovo-card-generator.exe, 21, both; the minimal window and the
 #      native floor are bench/windows/minimal_window.exe and native_floor.exe in the program's
@@ -159,8 +163,10 @@ def bench(where, env):
         except subprocess.TimeoutExpired:
             keeper.kill()
             keeper.wait()
-    print("first paint under Wine, %s: whole processes, %d interleaved rounds after a warm-up; %d CPUs, "
-          "load average %.1f at the start, %.1f at the end" % (where, rounds, os.cpu_count(), load_start, load_end))
+    usable = len(os.sched_getaffinity(0))
+    cpus = "%d CPUs" % usable if usable == os.cpu_count() else "%d of %d CPUs (taskset)" % (usable, os.cpu_count())
+    print("first paint under Wine, %s: whole processes, %d interleaved rounds after a warm-up; %s, "
+          "load average %.1f at the start, %.1f at the end" % (where, rounds, cpus, load_start, load_end))
     for name, t in times.items():
         q = statistics.quantiles(t, n=4)
         print("  %-24s median %6.1f ms  (quartiles %.1f-%.1f, min %.1f, max %.1f); CPU by then %.0f ms"

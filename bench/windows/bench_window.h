@@ -1,6 +1,7 @@
-// The start-up probe of the bench's own windows (bench/windows/startup_bench.sh): with
-// KOVO_STARTUP_PROBE=<file> set, the first WM_PAINT of the main window, once painted, writes to
-// <file> the line the program writes at its main window's first paint,
+// What the bench's own windows share (bench/windows/startup_bench.sh): their main window's
+// class, whose WM_PAINT fills the client area black, the message loop, and the start-up probe:
+// with KOVO_STARTUP_PROBE=<file> set, the first WM_PAINT of the main window, once painted, writes
+// to <file> the line the program writes at its main window's first paint,
 //   shown <performance counter in ns> cpu <CPU time used by the process in ns>
 // and ends the program.
 #pragma once
@@ -52,6 +53,47 @@ inline void painted() {
     CloseHandle(f);
   }
   PostQuitMessage(0);
+}
+
+inline LRESULT CALLBACK blackWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(w, &ps);
+      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      EndPaint(w, &ps);
+      painted();
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
+// The main window's class: the arrow cursor, black client area, the probe at its first paint.
+inline bool registerBlackWindow(HINSTANCE instance, const wchar_t* name) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = blackWindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc) != 0;
+}
+
+// The message loop until the main window closes or the probe ends it; with `dialog`, Tab and
+// the arrows move between its controls.
+inline int runLoop(HWND dialog) {
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (dialog && IsDialogMessageW(dialog, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return 0;
 }
 
 }  // namespace bench_probe
