@@ -266,6 +266,7 @@ void FormWindow::setScrollBars(bool horizontal, bool vertical) {
 }
 
 void FormWindow::updateScrollInfo() {
+  if (!hbar_ && !vbar_ && origin_.x == 0 && origin_.y == 0) return;  // a window that fits
   RECT view{};
   ::GetClientRect(hwnd_, &view);
   const SIZE all = contentSize();
