@@ -280,8 +280,10 @@ void FormWindow::updateScrollInfo() {
     si.nPos = pos;
     ::SetScrollInfo(hwnd_, bar, &si, TRUE);
   };
-  if (hbar_) set(SB_HORZ, all.cx, view.right, std::clamp(static_cast<int>(origin_.x), 0, std::max(0, static_cast<int>(all.cx - view.right))));
-  if (vbar_) set(SB_VERT, all.cy, view.bottom, std::clamp(static_cast<int>(origin_.y), 0, std::max(0, static_cast<int>(all.cy - view.bottom))));
+  const int maxX = std::max(0, static_cast<int>(all.cx - view.right));
+  const int maxY = std::max(0, static_cast<int>(all.cy - view.bottom));
+  if (hbar_) set(SB_HORZ, all.cx, view.right, std::clamp(static_cast<int>(origin_.x), 0, maxX));
+  if (vbar_) set(SB_VERT, all.cy, view.bottom, std::clamp(static_cast<int>(origin_.y), 0, maxY));
   scrollTo(origin_.x, origin_.y);
 }
 
@@ -393,7 +395,8 @@ void FormWindow::watchFocus(HWND child, Child& c) {
   // Only a window that scrolls watches (each watch is a round trip to Wine's server): one that
   // never scrolls pays nothing.
   if (c.watched) return;
-  c.watched = ::SetWindowSubclass(child, &FormWindow::childProcedure, kFocusWatch, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  c.watched =
+      ::SetWindowSubclass(child, &FormWindow::childProcedure, kFocusWatch, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
 }
 
 LRESULT CALLBACK FormWindow::childProcedure(HWND child, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
