@@ -2,13 +2,15 @@
 # The Windows program's start under Wine against a minimal Win32 window's, side by side in one
 # run: each a whole Wine process, timed from just before `wine` is started to its main window's
 # first paint, interleaved in every round (their order turning round by round), after one warm-up
-# run each; the median of the rounds, the quartiles, and the program's median over the minimal
-# window's. Goal: at most 1.3.
+# run each; the median of the rounds and the quartiles of each, and the program over the minimal
+# window: the median of each round's ratio of the two. Goal: at most 1.3.
 #
 # A third process runs beside them: the native floor (native_floor.cpp), the minimal window with
 # common controls 6 and the main window's native controls and nothing of the program. Its median
 # over the minimal window's is what those controls cost under this Wine whoever makes them; the
 # program's over the floor's is what the program adds to them.
+#
+# Each exe is timed as a stripped copy, as the packages ship it.
 #
 # How the first paint is seen: with KOVO_STARTUP_PROBE=<file> set (a Windows path), each exe, once
 # its main window's first WM_PAINT is painted, writes to <file> one line,
@@ -51,8 +53,25 @@ if [ "$displays" != null ] && ! command -v Xvfb >/dev/null; then
   exit 1
 fi
 cc=i686-w64-mingw32-gcc-posix
-command -v "$cc" >/dev/null || { echo "startup_bench.sh: no $cc (scripts/setup-windows.sh)" >&2; exit 1; }
+strip=i686-w64-mingw32-strip
+for tool in "$cc" "$strip"; do
+  command -v "$tool" >/dev/null || { echo "startup_bench.sh: no $tool (scripts/setup-windows.sh)" >&2; exit 1; }
+done
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each exe is timed as it is shipped: a stripped copy. The build's own keeps its debug
+# information, 16 MB of the program's 18, and Wine's loader maps that too: the time then depends
+# on where the linker put it (two builds of equal code came out 8 % apart, their stripped copies
+# alike).
+mkdir "$work/exe"
+for e in "$exe" "$minimal" "$floor"; do
+  [ -e "$work/exe/$(basename "$e")" ] && { echo "startup_bench.sh: two exes named $(basename "$e")" >&2; exit 1; }
+  "$strip" -o "$work/exe/$(basename "$e")" "$e"
+done
+exe=$work/exe/$(basename "$exe")
+minimal=$work/exe/$(basename "$minimal")
+floor=$work/exe/$(basename "$floor")
 
 # The desktop's keeper: a process that opens the desktop (Wine starts its desktop process for
 # the first one) and waits until its standard input closes.
@@ -171,19 +190,20 @@ def bench(where, env):
         q = statistics.quantiles(t, n=4)
         print("  %-24s median %6.1f ms  (quartiles %.1f-%.1f, min %.1f, max %.1f); CPU by then %.0f ms"
               % (name, statistics.median(t), q[0], q[2], min(t), max(t), statistics.median(cpu[name])))
-    ours, base, least = (statistics.median(times[n]) for n in names)
-    ratio = ours / base
+    # Each ratio is the median of the rounds' own pairs (the two runs of a round, seconds apart,
+    # share the machine's state), with their quartiles; the ratio of the two medians beside it.
+    def pairs(a, b):
+        ratios = [x / y for x, y in zip(times[a], times[b])]
+        q = statistics.quantiles(ratios, n=4)
+        return statistics.median(ratios), "each round's pair; quartiles %.2f-%.2f; the medians' ratio %.2f" % (
+            q[0], q[2], statistics.median(times[a]) / statistics.median(times[b]))
 
-    def pair_quartiles(a, b):
-        q = statistics.quantiles([x / y for x, y in zip(times[a], times[b])], n=4)
-        return "each round's pair: quartiles %.2f-%.2f" % (q[0], q[2])
-
+    ratio, told = pairs(names[0], names[1])
     print("  program / minimal window: %.2f (%s) (goal: at most %.1f: %s)"
-          % (ratio, pair_quartiles(names[0], names[1]), GOAL, "met" if ratio <= GOAL else "missed"))
+          % (ratio, told, GOAL, "met" if ratio <= GOAL else "missed"))
     print("  native floor / minimal window: %.2f (%s): the main window's native controls alone"
-          % (least / base, pair_quartiles(names[2], names[1])))
-    print("  program / native floor: %.2f (%s): what the program adds to them"
-          % (ours / least, pair_quartiles(names[0], names[2])))
+          % pairs(names[2], names[1]))
+    print("  program / native floor: %.2f (%s): what the program adds to them" % pairs(names[0], names[2]))
     return ratio <= GOAL
 
 
