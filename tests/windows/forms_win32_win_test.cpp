@@ -849,20 +849,13 @@ TEST_F(Win32Forms, AChangeOfDpiScalesTheWindowItsControlsAndItsFaceInProportion)
 
     if (dpi % 96 != 0) continue;
     const int k = dpi / 96;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), client.width, -client.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(dc, dib);
-    ::SendMessageW(form.hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    ::GdiFlush();
-    const auto* px = static_cast<const std::uint32_t*>(bits);
+    // The form paints every pixel of its client area: what lies under it never shows.
+    const Printed shown = printClient(form.hwnd(), RGB(0, 255, 0));
     const auto at96 = [&](int x, int y) {  // the device pixels of one of ours, all alike
-      const std::uint32_t first = px[(y * k) * client.width + x * k] & 0xFFFFFFu;
+      const std::uint32_t first = shown.px[static_cast<std::size_t>((y * k) * shown.width + x * k)];
       for (int dy = 0; dy < k; ++dy)
         for (int dx = 0; dx < k; ++dx)
-          if ((px[(y * k + dy) * client.width + x * k + dx] & 0xFFFFFFu) != first) return 0x1000000u;
+          if (shown.px[static_cast<std::size_t>((y * k + dy) * shown.width + x * k + dx)] != first) return 0x1000000u;
       return first;
     };
     EXPECT_EQ(at96(1, 1), 0x000000u);
@@ -870,9 +863,6 @@ TEST_F(Win32Forms, AChangeOfDpiScalesTheWindowItsControlsAndItsFaceInProportion)
     EXPECT_EQ(at96(3, 2), 0xFFFFFFu);
     EXPECT_EQ(at96(4, 3), 0xFF0000u);
     EXPECT_EQ(at96(5, 3), 0x000000u);
-    ::SelectObject(dc, old);
-    ::DeleteObject(dib);
-    ::DeleteDC(dc);
   }
 }
 

@@ -246,9 +246,22 @@ class Win32ButtonPeer : public OneWindowPeer<ButtonPeer> {
   NativeButton button_;
 };
 
+// What a control without a window of its own (a painted label, the menu bar) does with the calls
+// that only a window takes: nothing.
+template <class Base>
+class WindowlessPeer : public Base {
+ public:
+  void setEnabled(bool) override {}
+  void setFocus() override {}
+  bool hasFocus() const override { return false; }
+  void setAccessibleName(const std::string&) override {}
+  void setHeading(ControlPeer&) override {}
+  void layoutRowDone(const Settings&) override {}
+};
+
 // A label or an image: painted by its window from the neutral part's pixels.
 template <class Owner>
-class Win32PaintedPeer : public PaintedPeer, public Painted {
+class Win32PaintedPeer : public WindowlessPeer<PaintedPeer>, public Painted {
  public:
   explicit Win32PaintedPeer(Owner& owner) : owner_(owner), form_(windowOf(owner.form())) { form_.addPainted(*this); }
   ~Win32PaintedPeer() override { form_.removePainted(*this); }
@@ -259,12 +272,6 @@ class Win32PaintedPeer : public PaintedPeer, public Painted {
     invalidate();
   }
   void setVisible(bool) override { invalidate(); }
-  void setEnabled(bool) override {}
-  void setFocus() override {}
-  bool hasFocus() const override { return false; }
-  void setAccessibleName(const std::string&) override {}
-  void setHeading(ControlPeer&) override {}
-  void layoutRowDone(const Settings&) override {}
 
   Box paintBox() const override;
   bool paintVisible() const override { return owner_.visible(); }
@@ -312,18 +319,12 @@ std::optional<PaintedText> Win32PaintedPeer<Image>::paintText() const {
   return std::nullopt;
 }
 
-class Win32MenuBarPeer : public MenuBarPeer {
+class Win32MenuBarPeer : public WindowlessPeer<MenuBarPeer> {
  public:
   explicit Win32MenuBarPeer(MainMenu& owner) : bar_(windowOf(owner.form())) { bar_.attach(); }
   NativeMenuBar& bar() { return bar_; }
   void setBounds(const Box&) override {}
   void setVisible(bool) override {}
-  void setEnabled(bool) override {}
-  void setFocus() override {}
-  bool hasFocus() const override { return false; }
-  void setAccessibleName(const std::string&) override {}
-  void setHeading(ControlPeer&) override {}
-  void layoutRowDone(const Settings&) override {}
 
  private:
   NativeMenuBar bar_;
